@@ -1,0 +1,370 @@
+#include "store/localstore.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <sqlite3.h>
+
+#include <array>
+
+Q_LOGGING_CATEGORY(lcStore, "tavune.store")
+
+const QStringList LocalStore::allSchemaEntities = {QStringLiteral("cached_items"),
+                                                   QStringLiteral("pending_actions")};
+
+namespace {
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Resets a cached statement when its user is done, so no read transaction or
+// lock outlives the operation, whichever way it ends.
+class ActiveStatement {
+public:
+    explicit ActiveStatement(sqlite3_stmt* s)
+        : m_s(s) {}
+    ~ActiveStatement() {
+        sqlite3_reset(m_s);
+        sqlite3_clear_bindings(m_s);
+    }
+    ActiveStatement(const ActiveStatement&) = delete;
+    ActiveStatement& operator=(const ActiveStatement&) = delete;
+    operator sqlite3_stmt*() const { return m_s; }
+
+private:
+    sqlite3_stmt* m_s;
+};
+
+enum Query : std::size_t {
+    ReadItem,
+    WriteItem,
+    EnqueueAction,
+    PendingActions,
+    AcknowledgeAction,
+    QueryCount,
+};
+
+constexpr std::array<const char*, QueryCount> kQueries = {
+    "SELECT value FROM cached_items WHERE key = ?1",
+    // An upsert keeps the row, and with it the rowid that orders the queue.
+    "INSERT INTO cached_items (key, value) VALUES (?1, ?2) "
+    "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+    "INSERT INTO pending_actions (id, method, route, payload) VALUES (?1, ?2, ?3, ?4) "
+    "ON CONFLICT (id) DO UPDATE SET method = excluded.method, route = excluded.route, "
+    "payload = excluded.payload",
+    "SELECT id, method, route, payload FROM pending_actions ORDER BY rowid",
+    "DELETE FROM pending_actions WHERE id = ?1 AND payload = ?2",
+};
+
+constexpr const char* kCreateCachedItems =
+    "CREATE TABLE IF NOT EXISTS cached_items ("
+    "key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (key))";
+constexpr const char* kCreatePendingActions =
+    "CREATE TABLE IF NOT EXISTS pending_actions ("
+    "id TEXT NOT NULL, method TEXT NOT NULL, route TEXT NOT NULL, payload TEXT NOT NULL, "
+    "PRIMARY KEY (id))";
+
+QString columnText(sqlite3_stmt* s, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(s, column));
+}
+
+} // namespace
+
+// Owned by the LocalStore, touched only on its worker thread.
+class LocalStore::Connection {
+public:
+    explicit Connection(QString path)
+        : m_path(std::move(path)) {}
+    ~Connection() { close(); }
+
+    std::optional<Json> read(const QString& key) {
+        ActiveStatement s = statement(ReadItem);
+        const QByteArray k = key.toUtf8();
+        bind(s, 1, k);
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE)
+            return std::nullopt;
+        if (rc != SQLITE_ROW)
+            fail("read", rc);
+        const auto* text = static_cast<const char*>(sqlite3_column_blob(s, 0));
+        const QByteArrayView value(text, sqlite3_column_bytes(s, 0));
+        try {
+            return Json::parse(value);
+        } catch (const JsonError& e) {
+            throw StoreError("the cached value of \"" + key.toStdString() +
+                             "\" is not JSON: " + e.what());
+        }
+    }
+
+    void write(const QString& key, const Json& value) {
+        const QByteArray text = encode(value);
+        ActiveStatement s = statement(WriteItem);
+        const QByteArray k = key.toUtf8();
+        bind(s, 1, k);
+        bind(s, 2, text);
+        stepDone(s, "write");
+    }
+
+    void enqueue(const PendingAction& a) {
+        ActiveStatement s = statement(EnqueueAction);
+        const QByteArray id = a.id.toUtf8();
+        const QByteArray method = a.method.toUtf8();
+        const QByteArray route = a.route.toUtf8();
+        const QByteArray payload = a.payload.toUtf8();
+        bind(s, 1, id);
+        bind(s, 2, method);
+        bind(s, 3, route);
+        bind(s, 4, payload);
+        stepDone(s, "enqueue");
+    }
+
+    QList<PendingAction> pending() {
+        ActiveStatement s = statement(PendingActions);
+        QList<PendingAction> out;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            out.append({columnText(s, 0), columnText(s, 1), columnText(s, 2), columnText(s, 3)});
+        if (rc != SQLITE_DONE)
+            fail("pending", rc);
+        return out;
+    }
+
+    void acknowledge(const QString& id, const QString& payload) {
+        ActiveStatement s = statement(AcknowledgeAction);
+        const QByteArray i = id.toUtf8();
+        const QByteArray p = payload.toUtf8();
+        bind(s, 1, i);
+        bind(s, 2, p);
+        stepDone(s, "acknowledge");
+    }
+
+    void close() {
+        for (auto& s : m_statements)
+            s.reset();
+        if (m_db) {
+            const int rc = sqlite3_close(m_db);
+            if (rc != SQLITE_OK)
+                qCWarning(lcStore) << "closing" << m_path << "failed:" << sqlite3_errstr(rc);
+            m_db = nullptr;
+        }
+        m_closed = true;
+    }
+
+    static QByteArray encode(const Json& value) {
+        try {
+            return value.dump();
+        } catch (const JsonError& e) {
+            throw StoreError(std::string("refusing to store a value that is not plain JSON: ") +
+                             e.what());
+        }
+    }
+
+private:
+    [[noreturn]] void fail(const char* what, int rc) {
+        std::string message = std::string(what) + " failed on " + m_path.toStdString() + ": " +
+                              (m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+        throw StoreError(message, rc);
+    }
+
+    static void bind(sqlite3_stmt* s, int index, const QByteArray& text) {
+        // The bytes outlive the step, so SQLite need not copy them.
+        sqlite3_bind_text(s, index, text.constData(), int(text.size()), SQLITE_STATIC);
+    }
+
+    void stepDone(sqlite3_stmt* s, const char* what) {
+        const int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE)
+            fail(what, rc);
+    }
+
+    ActiveStatement statement(Query q) {
+        sqlite3* db = database();
+        Statement& s = m_statements[q];
+        if (!s) {
+            sqlite3_stmt* raw = nullptr;
+            const int rc =
+                sqlite3_prepare_v3(db, kQueries[q], -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+            s.reset(raw);
+            if (rc != SQLITE_OK)
+                fail("prepare", rc);
+        }
+        return ActiveStatement(s.get());
+    }
+
+    void exec(const char* sql) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+        if (rc != SQLITE_OK) {
+            std::string message = std::string(sql) + ": " + (error ? error : sqlite3_errstr(rc));
+            sqlite3_free(error);
+            throw StoreError(message, rc);
+        }
+    }
+
+    int userVersion() {
+        sqlite3_stmt* raw = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &raw, nullptr);
+        Statement s(raw);
+        if (rc != SQLITE_OK)
+            fail("reading the schema version", rc);
+        rc = sqlite3_step(s.get());
+        if (rc != SQLITE_ROW)
+            fail("reading the schema version", rc);
+        return sqlite3_column_int(s.get(), 0);
+    }
+
+    // Opens the file on first use. A file that cannot be used is closed
+    // again, so the next operation tries anew and fails the same way while the
+    // cause lasts; nothing is ever written into a file of another version.
+    sqlite3* database() {
+        if (m_closed)
+            throw StoreError("the store is closed");
+        if (m_db)
+            return m_db;
+        const QByteArray path = QFile::encodeName(m_path);
+        int rc = sqlite3_open_v2(path.constData(), &m_db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        try {
+            if (rc != SQLITE_OK)
+                fail("opening", rc);
+            sqlite3_extended_result_codes(m_db, 1);
+            // Another process holding the file gets a moment before we give up;
+            // this waits on the worker thread, never on the UI thread.
+            sqlite3_busy_timeout(m_db, 2000);
+            prepareSchema();
+        } catch (...) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            throw;
+        }
+        return m_db;
+    }
+
+    void prepareSchema() {
+        int version = userVersion();
+        if (version != 0 && version != schemaVersion)
+            throw StoreError(m_path.toStdString() + " has schema version " +
+                             std::to_string(version) + ", which this player cannot open");
+        // Write-ahead logging: one write of the new pages and one sync per
+        // commit, and readers never block the writer.
+        exec("PRAGMA journal_mode = WAL");
+        exec("PRAGMA synchronous = FULL");
+        if (version == schemaVersion)
+            return;
+        exec("BEGIN IMMEDIATE");
+        try {
+            // Another process may have prepared the file while we waited.
+            version = userVersion();
+            if (version == 0) {
+                exec(kCreateCachedItems);
+                exec(kCreatePendingActions);
+                exec("PRAGMA user_version = 1");
+            } else if (version != schemaVersion) {
+                throw StoreError(m_path.toStdString() + " has schema version " +
+                                 std::to_string(version) + ", which this player cannot open");
+            }
+            exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    bool m_closed = false;
+    std::array<Statement, QueryCount> m_statements;
+};
+
+// ------------------------------------------------------------------ LocalStore
+
+std::unique_ptr<LocalStore> LocalStore::open(const QString& folder) {
+    return std::unique_ptr<LocalStore>(
+        new LocalStore(QDir(folder).filePath(QString::fromLatin1(fileName))));
+}
+
+LocalStore::LocalStore(QString path)
+    : m_path(std::move(path))
+    , m_worker(new QObject)
+    , m_connection(std::make_unique<Connection>(m_path)) {
+    m_thread.setObjectName(QStringLiteral("LocalStore"));
+    m_worker->moveToThread(&m_thread);
+    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+LocalStore::~LocalStore() {
+    // Posted last, so every statement issued before runs first.
+    Connection* connection = m_connection.get();
+    QMetaObject::invokeMethod(
+        m_worker,
+        [connection] {
+            connection->close();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    m_thread.wait();
+}
+
+template <typename T, typename Job> QFuture<T> LocalStore::post(Job job) {
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    Connection* connection = m_connection.get();
+    QMetaObject::invokeMethod(
+        m_worker,
+        [connection, promise, job = std::move(job)]() mutable {
+            try {
+                if constexpr (std::is_void_v<T>)
+                    job(*connection);
+                else
+                    promise->addResult(job(*connection));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    return future;
+}
+
+// Each operation posts its statement before its first suspension point, so
+// statements run in the order the operations were called.
+
+QCoro::Task<std::optional<Json>> LocalStore::read(QString key) {
+    auto future = post<std::optional<Json>>([key](Connection& c) { return c.read(key); });
+    co_return co_await future;
+}
+
+QCoro::Task<> LocalStore::write(QString key, Json value) {
+    auto future = post<void>([key, value](Connection& c) { c.write(key, value); });
+    co_await future;
+}
+
+QCoro::Task<> LocalStore::enqueue(QString id, QString method, QString route, Json payload) {
+    auto future = post<void>([=](Connection& c) {
+        c.enqueue({id, method, route, QString::fromUtf8(Connection::encode(payload))});
+    });
+    co_await future;
+}
+
+QCoro::Task<QList<PendingAction>> LocalStore::pending() {
+    auto future = post<QList<PendingAction>>([](Connection& c) { return c.pending(); });
+    co_return co_await future;
+}
+
+QCoro::Task<> LocalStore::acknowledge(QString id, QString payload) {
+    auto future = post<void>([id, payload](Connection& c) { c.acknowledge(id, payload); });
+    co_await future;
+}
+
+QCoro::Task<> LocalStore::close() {
+    auto future = post<void>([](Connection& c) { c.close(); });
+    co_await future;
+}
