@@ -71,6 +71,11 @@ const Json* JsonObject::find(QStringView key) const {
     return nullptr;
 }
 
+const Json& JsonObject::operator[](QStringView key) const {
+    const Json* v = find(key);
+    return v ? *v : kNull;
+}
+
 // ---------------------------------------------------------------------- Json
 
 Json::Json(double d) {

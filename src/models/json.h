@@ -39,6 +39,8 @@ public:
 
     [[nodiscard]] const Json* find(QStringView key) const;
     [[nodiscard]] bool contains(QStringView key) const { return find(key) != nullptr; }
+    // The member, or null when absent.
+    [[nodiscard]] const Json& operator[](QStringView key) const;
     [[nodiscard]] std::size_t size() const { return m_members.size(); }
     [[nodiscard]] bool empty() const { return m_members.empty(); }
     void reserve(std::size_t n) { m_members.reserve(n); }

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "audio/tavuneaudio.h"
+#include "controller/httpclient.h"
+#include "controller/platform.h"
+#include "models/json.h"
+#include "models/records.h"
+#include "store/localstore.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The one object that owns the application's state. Screens read its fields
+// and call its operations; every change ends in changed().
+//
+// Operations are coroutines on the UI thread, written in the order of their
+// steps; the flags (busy, refreshing, syncing, switchingAccount) and the
+// serial numbers keep overlapping operations apart.
+class AppController : public QObject {
+    Q_OBJECT
+
+    Q_PROPERTY(QString server MEMBER server NOTIFY changed)
+    Q_PROPERTY(QString username MEMBER username NOTIFY changed)
+    Q_PROPERTY(QString query MEMBER query NOTIFY changed)
+    Q_PROPERTY(QString message MEMBER message NOTIFY changed)
+    Q_PROPERTY(bool demo MEMBER demo NOTIFY changed)
+    Q_PROPERTY(bool online MEMBER online NOTIFY changed)
+    Q_PROPERTY(bool busy MEMBER busy NOTIFY changed)
+    Q_PROPERTY(bool ready MEMBER ready NOTIFY changed)
+    Q_PROPERTY(bool isAdmin MEMBER isAdmin NOTIFY changed)
+    Q_PROPERTY(bool playing MEMBER playing NOTIFY changed)
+    Q_PROPERTY(bool buffering MEMBER buffering NOTIFY changed)
+    Q_PROPERTY(bool shuffle MEMBER shuffle NOTIFY changed)
+    Q_PROPERTY(bool syncing MEMBER syncing NOTIFY changed)
+    Q_PROPERTY(bool gameActive MEMBER gameActive NOTIFY changed)
+    Q_PROPERTY(int repeatMode MEMBER repeatMode NOTIFY changed)
+    Q_PROPERTY(double position MEMBER position NOTIFY changed)
+    Q_PROPERTY(double duration MEMBER duration NOTIFY changed)
+    Q_PROPERTY(double volume MEMBER volume NOTIFY changed)
+    Q_PROPERTY(double speed MEMBER speed NOTIFY changed)
+    Q_PROPERTY(double discovery MEMBER discovery NOTIFY changed)
+    Q_PROPERTY(QString eqPreset MEMBER eqPreset NOTIFY changed)
+    Q_PROPERTY(bool refreshing MEMBER refreshing NOTIFY changed)
+    Q_PROPERTY(bool switchingAccount MEMBER switchingAccount NOTIFY changed)
+    Q_PROPERTY(int trackCount READ trackCount NOTIFY changed)
+
+public:
+    explicit AppController(TavuneAudio* audio, Platform platform = Platform::system(),
+                           QObject* parent = nullptr);
+    ~AppController() override;
+
+    // ---- State (every field of the controller, in one place)
+    TavuneAudio* const audio;
+    std::unique_ptr<HttpClient> http;
+    std::shared_ptr<SecretStore> secureStorage;
+    std::unique_ptr<LocalStore> store;
+    std::optional<QString> dataDir;
+    QString server;
+    QString username = defaultUsername();
+    QString token;
+    QString query;
+    QString message;
+    bool demo = true;
+    bool online = false;
+    bool busy = false;
+    bool ready = false;
+    bool isAdmin = false;
+    bool playing = false;
+    bool buffering = false;
+    bool shuffle = false;
+    bool syncing = false;
+    bool gameActive = false;
+    int repeatMode = 0;
+    double position = 0;
+    double duration = 0;
+    double volume = 0.75;
+    double speed = 1.0;
+    double discovery = 0.45;
+    QString eqPreset = QStringLiteral("Выключен");
+    QList<Track> tracks;
+    QList<Mix> mixes;
+    QList<Suggestion> suggestions;
+    QList<Track> queue;
+    std::optional<Track> current;
+    std::optional<QString> artist;
+    std::optional<QString> resolvingUrl;
+    QList<ExternalTrack> externalResults;
+    QStringList externalNotes;
+    bool externalSearching = false;
+    QTimer* searchTimer = nullptr;
+    std::function<void()> searchCancel;
+    int searchSerial = 0;
+    QSet<QString> importedUrls;
+    JsonObject stats;
+    JsonObject storage;
+    JsonObject embeddings;
+    QMap<QString, double> downloads;
+    QSet<QString> hidden;
+    JsonObject events;
+    QList<QMetaObject::Connection> subscriptions;
+    QTimer ticker;
+    QTimer* sleepTimer = nullptr;
+    QTimer* noticeTimer = nullptr;
+    std::optional<QDateTime> sleepAt;
+    std::optional<QDateTime> playedAt;
+    std::optional<QString> eventId;
+    double listened = 0;
+    int ticks = 0;
+    int playSerial = 0;
+    QFuture<void> playChain;
+    bool refreshing = false;
+    bool switchingAccount = false;
+
+    static QString defaultUsername() { return QStringLiteral("Слушатель"); }
+
+    // ---- Start-up and lifecycle
+    QCoro::Task<> initialize();
+    QCoro::Task<> _openStore();
+    QCoro::Task<> _seedDemo();
+    QCoro::Task<> savePlayback();
+    void dispose();
+
+    // The per-account folder that demo, server and username now describe.
+    [[nodiscard]] QString accountFolder() const;
+
+    // ---- Notices
+    Q_INVOKABLE void notice(const QString& text);
+    [[nodiscard]] static QString explain(const std::exception_ptr& error);
+    // notice(explain(error)) for the exception being handled.
+    void noticeFailure();
+
+    // ---- Library refresh and offline sync
+    QCoro::Task<> refresh(bool force = false);
+    QCoro::Task<> sync();
+    QCoro::Task<> _checkpoint(bool skipped = false);
+    QCoro::Task<> _persistTracks();
+
+    // ---- Playback
+    QCoro::Task<> next(bool ended = false);
+
+    // ---- Insights
+    void _localSuggestions();
+    void _localStats();
+
+    [[nodiscard]] int trackCount() const { return int(tracks.size()); }
+
+    // The ticker's work, run once a second.
+    void tick();
+
+Q_SIGNALS:
+    // Any field may have changed.
+    void changed();
+
+private:
+    void notify() { Q_EMIT changed(); }
+    void subscribeToPlayer();
+
+    Platform m_platform;
+    bool m_disposed = false;
+};
+
+// Hands QML the controller that main created. QML reaches it as the
+// singleton Tavune.Core/Controller; without a bound controller the lookup
+// fails with "Override controller at startup".
+namespace controllerProvider {
+void bind(AppController* controller);
+void unbind();
+[[nodiscard]] AppController* bound();
+// Registers the singleton type with QML; call once before loading QML.
+void registerTypes();
+} // namespace controllerProvider

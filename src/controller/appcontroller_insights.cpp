@@ -1,0 +1,5 @@
+#include "controller/appcontroller.h"
+
+void AppController::_localSuggestions() {}
+
+void AppController::_localStats() {}

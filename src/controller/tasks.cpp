@@ -1,0 +1,26 @@
+#include "controller/tasks.h"
+
+#include <QLoggingCategory>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcTasks, "tavune.tasks")
+
+namespace {
+
+QCoro::Task<> guarded(QCoro::Task<> task, const char* what) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        qCDebug(lcTasks) << what << "failed:" << e.what();
+    } catch (...) {
+        qCDebug(lcTasks) << what << "failed";
+    }
+}
+
+} // namespace
+
+void detach(QCoro::Task<> task, const char* what) {
+    // A QCoro task frees itself when it finishes, even when its handle is gone.
+    guarded(std::move(task), what);
+}

@@ -1,0 +1,387 @@
+#include "support/await.h"
+#include "support/controllerharness.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QTest>
+#include <QUuid>
+
+namespace {
+
+const QString kFailureText =
+    QStringLiteral("Не удалось выполнить действие. Проверь свободное место и попробуй снова.");
+const QString kUnreachable =
+    QStringLiteral("Сервер недоступен. Скачанная музыка продолжает работать.");
+const QString kSessionExpired =
+    QStringLiteral("Сессия истекла. Подключись к серверу снова; скачанная музыка доступна.");
+
+QStringList ids(const QList<Track>& tracks) {
+    QStringList out;
+    for (const Track& t : tracks)
+        out << t.id();
+    return out;
+}
+
+std::optional<Json> readKey(const QString& folder, const QString& key) {
+    auto store = LocalStore::open(folder);
+    return await(store->read(key));
+}
+
+void writeKey(const QString& folder, const QString& key, const Json& value) {
+    auto store = LocalStore::open(folder);
+    await(store->write(key, value));
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartSeedsTheDemoLibrary() {
+        ControllerHarness h;
+        AppController& c = h.start();
+
+        QVERIFY(c.ready);
+        QVERIFY(c.demo);
+        QCOMPARE(c.server, QString());
+        QCOMPARE(c.username, QStringLiteral("Слушатель"));
+        QCOMPARE(c.token, QString());
+        QCOMPARE(c.message, QString());
+        QCOMPARE(*c.dataDir, h.demoDir());
+        QVERIFY(QFileInfo::exists(h.demoDir() + "/library.sqlite"));
+
+        QCOMPARE(ids(c.tracks),
+                 QStringList({"demo-0", "demo-1", "demo-2", "demo-3", "demo-4", "demo-5"}));
+        const Track& t = c.tracks[2];
+        QCOMPARE(t.title(), QStringLiteral("Night Circuit"));
+        QCOMPARE(t.genre(), QStringLiteral("Phonk"));
+        QCOMPARE(t.artist(), QStringLiteral("Tavune Sessions"));
+        QCOMPARE(t.album(), QStringLiteral("First Frequencies"));
+        QCOMPARE(t.format(), QStringLiteral("WAV"));
+        QCOMPARE(t.durationSeconds(), 24.0);
+        QCOMPARE(t.sampleRate(), std::optional<qint64>(44100));
+        QCOMPARE(t.bitDepth(), std::optional<qint64>(16));
+        QVERIFY(t.demo() && !t.liked());
+        QCOMPARE(*t.localPath(), h.demoDir() + "/demo_2.wav");
+        for (const Track& track : std::as_const(c.tracks)) {
+            QVERIFY(QFileInfo::exists(*track.localPath()));
+            QCOMPARE(track.byteSize(), QFileInfo(*track.localPath()).size());
+        }
+
+        QCOMPARE(c.mixes.size(), 2);
+        QCOMPARE(c.mixes[0].id(), QStringLiteral("demo-night"));
+        QCOMPARE(c.mixes[0].name(), QStringLiteral("После полуночи"));
+        QCOMPARE(c.mixes[0].trackIds(), QStringList({"demo-0", "demo-2", "demo-5"}));
+        QCOMPARE(c.mixes[1].name(), QStringLiteral("В своём мире"));
+        QCOMPARE(c.mixes[1].trackIds(), QStringList({"demo-1", "demo-3", "demo-4"}));
+        QCOMPARE(c.discovery, 0.45);
+        h.stop();
+
+        QCOMPARE(readKey(h.demoDir(), "tracks")->toArray().size(), std::size_t(6));
+        QCOMPARE(readKey(h.demoDir(), "mixes")->toArray().size(), std::size_t(2));
+    }
+
+    void secondStartLoadsTheStoreAndKeepsALike() {
+        ControllerHarness h;
+        AppController& first = h.start();
+        first.tracks[1] = first.tracks[1].copy(false, true);
+        await(first._persistTracks());
+        const QDateTime seeded = QFileInfo(h.demoDir() + "/demo_0.wav").lastModified();
+        h.stop();
+
+        AppController& second = h.start();
+        QCOMPARE(second.tracks.size(), 6);
+        QVERIFY(second.tracks[1].liked());
+        QVERIFY(!second.tracks[0].liked());
+        QCOMPARE(QFileInfo(h.demoDir() + "/demo_0.wav").lastModified(), seeded);
+        QCOMPARE(second.mixes.size(), 2);
+    }
+
+    void aDeletedCopyBecomesAStream() {
+        ControllerHarness h;
+        h.start();
+        h.stop();
+        QVERIFY(QFile::remove(h.demoDir() + "/demo_3.wav"));
+        AppController& c = h.start();
+        QVERIFY(!c.tracks[3].localPath());
+        QVERIFY(c.tracks[2].localPath());
+    }
+
+    void accountFolder_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("demo");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("nothing saved") << QString() << QString() << true << "demo";
+        QTest::newRow("server without token")
+            << "https://music.example.com" << QString() << true << "demo";
+        QTest::newRow("token without server") << QString() << "secret" << true << "demo";
+        // sha256("https://music.example.com|Анна") = 98eb1e931ede87ba972d4685…
+        QTest::newRow("server and token") << "https://music.example.com"
+                                          << "secret" << false << "98eb1e931ede87ba972d4685";
+    }
+    void accountFolder() {
+        QFETCH(QString, server);
+        QFETCH(QString, token);
+        QFETCH(bool, demo);
+        QFETCH(QString, folder);
+        ControllerHarness h;
+        if (!server.isEmpty())
+            h.preferences().setValue("server", server);
+        h.preferences().setValue("username", "Анна");
+        if (!token.isEmpty())
+            h.secrets().entries.insert("token", token);
+
+        AppController& c = h.start();
+        QCOMPARE(c.demo, demo);
+        QCOMPARE(c.server, server);
+        if (!demo)
+            QCOMPARE(c.token, token);
+        QCOMPARE(*c.dataDir, h.supportDir() + "/tavune/" + folder);
+        QVERIFY(QFileInfo(*c.dataDir).isDir());
+        QCOMPARE(c.tracks.isEmpty(), !demo); // only demo mode seeds
+        QVERIFY(c.ready);
+    }
+
+    // A cached value of the wrong type stops loading at its key; what was
+    // loaded before it stays, and the player runs on with a notice.
+    void aBadCachedValueStopsLoadingAtItsKey() {
+        ControllerHarness h;
+        h.start();
+        h.stop();
+        writeKey(h.demoDir(), "events", Json(JsonArray{Json(1)}));
+        writeKey(h.demoDir(), "stats", Json(JsonObject{{"plays", Json(3)}}));
+        writeKey(h.demoDir(), "hidden", Json(JsonArray{Json("demo-1")}));
+
+        AppController& c = h.start();
+        QVERIFY(c.ready);
+        QCOMPARE(c.message, kFailureText);
+        QCOMPARE(c.tracks.size(), 6);
+        QCOMPARE(c.mixes.size(), 2);
+        QCOMPARE(c.stats[u"plays"].toInt64(), 3); // before the bad key
+        QVERIFY(c.hidden.isEmpty());              // after it
+    }
+
+    void anUnreachableKeyringStartsInDemoMode() {
+        ControllerHarness h;
+        h.preferences().setValue("server", "https://music.example.com");
+        h.secrets().entries.insert("token", "secret");
+        h.secrets().reachable = false;
+        AppController& c = h.start();
+        QVERIFY(c.demo);
+        QCOMPARE(c.message, kFailureText);
+        QCOMPARE(c.tracks.size(), 6);
+        QVERIFY(c.ready);
+    }
+
+    void unreadablePreferencesStartInDemoMode() {
+        ControllerHarness h;
+        QVERIFY(QDir().mkpath(h.preferencesFile())); // a folder where the file should be
+        h.secrets().entries.insert("token", "secret");
+        AppController& c = h.start();
+        QVERIFY(c.demo);
+        QCOMPARE(c.message, kFailureText);
+        QCOMPARE(c.tracks.size(), 6);
+    }
+
+    void aDemoFileThatCannotBeWrittenEndsSeeding() {
+        ControllerHarness h;
+        QVERIFY(QDir().mkpath(h.demoDir() + "/demo_3.wav")); // a folder blocks the file
+        AppController& c = h.start();
+        QVERIFY(c.ready);
+        QCOMPARE(c.message, kFailureText);
+        QCOMPARE(ids(c.tracks), QStringList({"demo-0", "demo-1", "demo-2"}));
+        h.stop();
+        QVERIFY(!readKey(h.demoDir(), "tracks").has_value()); // nothing saved
+    }
+
+    void aMissingAssetEndsSeeding() {
+        ControllerHarness h;
+        h.assetDir =
+            QDir::tempPath() + "/no-such-folder-" + QUuid::createUuid().toString(QUuid::Id128);
+        AppController& c = h.start();
+        QVERIFY(c.ready);
+        QCOMPARE(c.message, kFailureText);
+        QVERIFY(c.tracks.isEmpty());
+    }
+
+    void explain_data() {
+        QTest::addColumn<int>("kind"); // 0: not HTTP, else HttpError::Kind + 1
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body"); // JSON; empty: no decoded body
+        QTest::addColumn<QString>("text");
+        const int status = int(HttpError::Kind::Status) + 1;
+        QTest::newRow("not from HTTP") << 0 << 0 << QByteArray() << kFailureText;
+        QTest::newRow("401 with an error text")
+            << status << 401 << QByteArray(R"({"error":"bad token"})") << kSessionExpired;
+        QTest::newRow("400 with an error text")
+            << status << 400 << QByteArray(R"({"error":"Файл слишком большой"})")
+            << "Файл слишком большой";
+        QTest::newRow("500 whose error is a number")
+            << status << 500 << QByteArray(R"({"error":5})") << kUnreachable;
+        QTest::newRow("body not an object")
+            << status << 400 << QByteArray(R"(["error"])") << kUnreachable;
+        QTest::newRow("text/plain body (not decoded)")
+            << status << 400 << QByteArray() << kUnreachable;
+        QTest::newRow("no response")
+            << int(HttpError::Kind::NoResponse) + 1 << 0 << QByteArray() << kUnreachable;
+        QTest::newRow("time-out") << int(HttpError::Kind::TimedOut) + 1 << 0 << QByteArray()
+                                  << kUnreachable;
+    }
+    void explain() {
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        std::exception_ptr error;
+        if (kind == 0) {
+            error = std::make_exception_ptr(StoreError("disk full"));
+        } else {
+            std::optional<Json> decoded;
+            if (!body.isEmpty())
+                decoded = Json::parse(body);
+            error = std::make_exception_ptr(
+                HttpError(HttpError::Kind(kind - 1), "failed",
+                          status ? std::optional<int>(status) : std::nullopt, decoded));
+        }
+        QCOMPARE(AppController::explain(error), text);
+    }
+
+    // The banner shows the latest notice until 8 s after it.
+    void aSecondNoticeRestartsTheEightSeconds() {
+        ControllerHarness h;
+        AppController& c = h.start();
+        QElapsedTimer clock;
+        clock.start();
+        c.notice("первое");
+        QTest::qWait(3000);
+        c.notice("второе");
+        const qint64 second = clock.elapsed();
+        QTest::qWait(6000); // 9 s after the first notice
+        QCOMPARE(c.message, QStringLiteral("второе"));
+        QTRY_VERIFY_WITH_TIMEOUT(c.message.isEmpty(), 4000);
+        QVERIFY(clock.elapsed() - second >= 7990);
+        c.notice("");
+        QCOMPARE(c.message, QString());
+    }
+
+    void theTickerCountsOnlyWhatIsHeard_data() {
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<bool>("buffering");
+        QTest::addColumn<bool>("hasCurrent");
+        QTest::addColumn<bool>("hasEvent");
+        QTest::addColumn<bool>("switching");
+        QTest::addColumn<double>("listened");
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("playing") << true << false << true << true << false << 1.0 << 1;
+        QTest::newRow("paused") << false << false << true << true << false << 0.0 << 1;
+        QTest::newRow("buffering") << true << true << true << true << false << 0.0 << 1;
+        QTest::newRow("no current track") << true << false << false << true << false << 0.0 << 1;
+        QTest::newRow("no open event") << true << false << true << false << false << 0.0 << 1;
+        QTest::newRow("switching account") << true << false << true << true << true << 0.0 << 0;
+    }
+    void theTickerCountsOnlyWhatIsHeard() {
+        QFETCH(bool, playing);
+        QFETCH(bool, buffering);
+        QFETCH(bool, hasCurrent);
+        QFETCH(bool, hasEvent);
+        QFETCH(bool, switching);
+        QFETCH(double, listened);
+        QFETCH(int, ticks);
+        ControllerHarness h;
+        AppController& c = h.start();
+        c.ticker.stop();
+        c.ticks = 0;
+        c.listened = 0;
+        c.playing = playing;
+        c.buffering = buffering;
+        if (hasCurrent)
+            c.current = c.tracks[0];
+        if (hasEvent)
+            c.eventId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        c.switchingAccount = switching;
+        c.tick();
+        QCOMPARE(c.listened, listened);
+        QCOMPARE(c.ticks, ticks);
+    }
+
+    // Every 30 ticks the playing track's event is written to the store; demo
+    // tracks are never queued for a server.
+    void theThirtiethTickCheckpoints() {
+        ControllerHarness h;
+        AppController& c = h.start();
+        c.ticker.stop();
+        c.current = c.tracks[0];
+        c.eventId = QStringLiteral("6f1c8a56-3b0e-4c8e-9d57-1c2e3f4a5b6c");
+        c.playedAt = QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0, 250), Qt::UTC);
+        c.playing = true;
+        for (int i = 0; i < 29; ++i)
+            c.tick();
+        QVERIFY(c.events.empty());
+        c.tick();
+        QCOMPARE(c.listened, 30.0);
+        QTRY_COMPARE(c.events.size(), std::size_t(1));
+        const Json event = *c.events.find(*c.eventId);
+        QCOMPARE(event.dump(),
+                 QByteArray(R"({"id":"6f1c8a56-3b0e-4c8e-9d57-1c2e3f4a5b6c",)"
+                            R"("track_id":"demo-0","listened_seconds":30.0,)"
+                            R"("skipped":false,"played_at":"2026-12-01T10:00:00.250Z"})"));
+        QVERIFY(await(c.store->pending()).isEmpty());
+        QTRY_COMPARE(readKey(h.demoDir(), "events")->toObject().size(), std::size_t(1));
+    }
+
+    void playerStreamsReachTheFields() {
+        ControllerHarness h;
+        AppController& c = h.start();
+        MpvPlayer* player = c.audio->player();
+        Q_EMIT player->positionChanged(1234567);
+        Q_EMIT player->durationChanged(24000999);
+        Q_EMIT player->bufferingChanged(true);
+        QCOMPARE(c.position, 1.234);
+        QCOMPARE(c.duration, 24.0);
+        QVERIFY(c.buffering);
+        Q_EMIT player->errorOccurred("");
+        QCOMPARE(c.message, QString());
+        Q_EMIT player->errorOccurred("file: cannot open");
+        QCOMPARE(c.message,
+                 QStringLiteral("Не удалось воспроизвести трек. Проверь файл и подключение."));
+        // After dispose the player no longer reaches the controller.
+        c.dispose();
+        Q_EMIT player->positionChanged(9000000);
+        QCOMPARE(c.position, 1.234);
+    }
+
+    void qmlReachesOnlyABoundController() {
+        controllerProvider::registerTypes();
+        const QByteArray source = "import QtQml\nimport Tavune.Core\nQtObject { property bool "
+                                  "ready: Controller.ready }\n";
+        {
+            controllerProvider::unbind();
+            QQmlEngine engine;
+            QQmlComponent component(&engine);
+            component.setData(source, QUrl("qrc:/probe.qml"));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(".*Override controller at startup.*"));
+            std::unique_ptr<QObject> object(component.create());
+            QVERIFY(!object || !object->property("ready").toBool());
+        }
+        ControllerHarness h;
+        AppController& c = h.start();
+        controllerProvider::bind(&c);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(source, QUrl("qrc:/probe.qml"));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QVERIFY(object->property("ready").toBool());
+        controllerProvider::unbind();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "audio/mpvplayer.h"
+#include "audio/tavuneaudio.h"
+#include "controller/appcontroller.h"
+#include "support/fakesecretstore.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The one audio engine of a test process, made on first use.
+TavuneAudio* testAudio();
+
+// A controller over folders of its own: a fresh application-support folder,
+// a preferences file, a fake secure store, and the demo assets of the build.
+class ControllerHarness {
+public:
+    ControllerHarness();
+
+    // A new controller over the same folders, preferences and secrets, as a
+    // restart of the program would make.
+    AppController& start();
+    void stop();
+
+    [[nodiscard]] QString supportDir() const { return m_root.filePath(QStringLiteral("support")); }
+    [[nodiscard]] QString demoDir() const { return supportDir() + QStringLiteral("/tavune/demo"); }
+    [[nodiscard]] Preferences& preferences() { return *m_preferences; }
+    [[nodiscard]] FakeSecretStore& secrets() { return *m_secrets; }
+    [[nodiscard]] QString preferencesFile() const {
+        return m_root.filePath(QStringLiteral("preferences.ini"));
+    }
+    // Where the player finds "assets/audio/demo_<i>.wav"; tests may point it elsewhere.
+    QString assetDir;
+
+    [[nodiscard]] AppController* controller() const { return m_controller.get(); }
+
+private:
+    QTemporaryDir m_root;
+    std::shared_ptr<Preferences> m_preferences;
+    std::shared_ptr<FakeSecretStore> m_secrets;
+    std::unique_ptr<AppController> m_controller;
+};
