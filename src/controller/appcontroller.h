@@ -150,7 +150,24 @@ public:
     QCoro::Task<> _persistTracks();
 
     // ---- Playback
+    QCoro::Task<> playTrack(Track track, std::optional<QList<Track>> from = std::nullopt);
+    QCoro::Task<> _playTrackNow(Track track, std::optional<QList<Track>> from, int serial);
     QCoro::Task<> next(bool ended = false);
+    QCoro::Task<> previous();
+    QCoro::Task<> seek(double seconds);
+    QCoro::Task<> togglePlay();
+    void toggleShuffle();
+    void cycleRepeat();
+    QCoro::Task<> setVolume(double v);
+    QCoro::Task<> setSpeed(double rate);
+    QCoro::Task<> setEq(QString name);
+    void sleep(int minutes);
+    // Preset name → libmpv "af" value, in the order the sound sheet shows them.
+    static const QList<std::pair<QString, QString>>& eqPresets();
+
+    // ---- Search and discovery
+    // The library's record of the track, or the track itself when the library has none.
+    [[nodiscard]] Track latest(const Track& track) const;
 
     // ---- Insights
     void _localSuggestions();
@@ -167,6 +184,9 @@ Q_SIGNALS:
 
 private:
     void notify() { Q_EMIT changed(); }
+    [[nodiscard]] QDateTime now() const {
+        return m_platform.now ? m_platform.now() : QDateTime::currentDateTime();
+    }
     void subscribeToPlayer();
 
     Platform m_platform;

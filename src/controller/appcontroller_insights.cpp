@@ -1,5 +1,247 @@
 #include "controller/appcontroller.h"
+#include "controller/tasks.h"
+#include "models/helpers.h"
 
-void AppController::_localSuggestions() {}
+#include <QHash>
 
-void AppController::_localStats() {}
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+[[noreturn]] void badShape(const QString& what) {
+    throw RecordError(what.toStdString());
+}
+
+// Adds to a key's total; keys keep the order in which they were first met.
+class OrderedTotals {
+public:
+    void add(const QString& key, double seconds) {
+        const auto it = m_index.constFind(key);
+        if (it != m_index.cend()) {
+            m_entries[*it].second += seconds;
+            return;
+        }
+        m_index.insert(key, m_entries.size());
+        m_entries.emplace_back(key, seconds);
+    }
+    std::vector<std::pair<QString, double>>& entries() { return m_entries; }
+
+private:
+    QHash<QString, std::size_t> m_index;
+    std::vector<std::pair<QString, double>> m_entries;
+};
+
+// One embedding's values, read once per run instead of once per comparison.
+struct Vector {
+    const Json* model = nullptr;
+    QByteArray modelKey; // models are compared by their JSON text
+    std::vector<double> values;
+    double norm = 0;     // Σ v²
+    bool usable = false; // finite, not all zero: cosine has a value
+};
+
+Vector readVector(const QString& id, const Json& embedding) {
+    if (!embedding.isObject())
+        badShape(QStringLiteral("the embedding of %1 is not an object").arg(id));
+    const Json& values = embedding[u"values"];
+    if (!values.isArray())
+        badShape(QStringLiteral("the embedding of %1 has no list of values").arg(id));
+    Vector v;
+    v.model = &embedding[u"model"];
+    v.modelKey = v.model->dump();
+    v.values.reserve(values.toArray().size());
+    bool finite = true;
+    for (const Json& x : values.toArray()) {
+        if (!x.isNumber())
+            badShape(
+                QStringLiteral("the embedding of %1 holds a value that is not a number").arg(id));
+        const double d = x.toDouble();
+        finite = finite && std::isfinite(d);
+        v.values.push_back(d);
+        v.norm += d * d;
+    }
+    v.usable = finite && !v.values.empty() && v.norm != 0;
+    return v;
+}
+
+// Dot product with four independent sums, so the loop vectorises. It only
+// picks candidates; the similarity itself is computed by cosine().
+double fastDot(const double* a, const double* b, std::size_t n) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += a[i] * b[i];
+        s1 += a[i + 1] * b[i + 1];
+        s2 += a[i + 2] * b[i + 2];
+        s3 += a[i + 3] * b[i + 3];
+    }
+    for (; i < n; ++i)
+        s0 += a[i] * b[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
+// The largest cosine of `e` with the liked vectors of its model, never below 0.
+//
+// A fast pass finds the liked vectors that come within a hair of the best
+// value; cosine() is then computed exactly for those alone, so the result is
+// bit for bit what comparing with every vector through cosine() gives.
+double similarityOf(const Vector& e, const std::vector<const Vector*>& liked) {
+    if (!e.usable || liked.empty())
+        return 0.0;
+    constexpr double kMargin = 1e-9;
+    const std::size_t n = e.values.size();
+    double best = 0.0;
+    std::vector<double> approx(liked.size(), -2.0);
+    for (std::size_t k = 0; k < liked.size(); ++k) {
+        const Vector& v = *liked[k];
+        if (!v.usable || v.values.size() != n)
+            continue;
+        const double c = fastDot(e.values.data(), v.values.data(), n) / std::sqrt(e.norm * v.norm);
+        approx[k] = c;
+        best = std::max(best, c);
+    }
+    double similarity = 0.0;
+    for (std::size_t k = 0; k < liked.size(); ++k) {
+        if (approx[k] < best - kMargin)
+            continue;
+        if (const auto c = cosine(e.values, liked[k]->values))
+            similarity = std::max(similarity, *c);
+    }
+    return similarity;
+}
+
+struct Candidate {
+    QString reason;
+    double score;
+    qsizetype track;
+};
+
+} // namespace
+
+void AppController::_localStats() {
+    QHash<QString, qsizetype> firstTrack;
+    firstTrack.reserve(tracks.size());
+    for (qsizetype i = tracks.size() - 1; i >= 0; --i)
+        firstTrack.insert(tracks[i].id(), i);
+
+    double total = 0.0;
+    qint64 plays = 0;
+    QSet<QString> heard;
+    OrderedTotals artists;
+    OrderedTotals days;
+    for (const auto& [id, event] : events) {
+        const Json& seconds = event[u"listened_seconds"];
+        const Json& playedAt = event[u"played_at"];
+        if (!seconds.isNumber() || !playedAt.isString() || playedAt.toString().size() < 10)
+            badShape(QStringLiteral("the listening event %1 is damaged").arg(id));
+        const double s = seconds.toDouble();
+        const QString& trackId = event[u"track_id"].toString();
+        if (s >= 5) {
+            heard.insert(trackId);
+            ++plays;
+        }
+        const auto track = firstTrack.constFind(trackId);
+        if (track != firstTrack.cend())
+            artists.add(tracks[*track].artist(), s);
+        days.add(playedAt.toString().left(10), s);
+        total += s;
+    }
+
+    auto& byArtist = artists.entries();
+    std::stable_sort(byArtist.begin(), byArtist.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    JsonArray topArtists;
+    for (std::size_t i = 0; i < std::min<std::size_t>(5, byArtist.size()); ++i)
+        topArtists.emplace_back(JsonObject{{QStringLiteral("artist"), byArtist[i].first},
+                                           {QStringLiteral("seconds"), byArtist[i].second}});
+    JsonArray daily;
+    daily.reserve(days.entries().size());
+    for (const auto& [day, s] : days.entries())
+        daily.emplace_back(
+            JsonObject{{QStringLiteral("date"), day}, {QStringLiteral("seconds"), s}});
+    const auto likes =
+        std::count_if(tracks.cbegin(), tracks.cend(), [](const Track& t) { return t.liked(); });
+
+    JsonObject result;
+    result.append(QStringLiteral("listened_seconds"), total);
+    result.append(QStringLiteral("plays"), plays);
+    result.append(QStringLiteral("unique_tracks"), qint64(heard.size()));
+    result.append(QStringLiteral("likes"), qint64(likes));
+    result.append(QStringLiteral("daily"), std::move(daily));
+    result.append(QStringLiteral("top_artists"), std::move(topArtists));
+    stats = std::move(result);
+    if (store)
+        detach(store->write(QStringLiteral("stats"), Json(stats)), "saving the statistics");
+    notify();
+}
+
+void AppController::_localSuggestions() {
+    QSet<QString> likedArtists;
+    for (const Track& t : std::as_const(tracks))
+        if (t.liked())
+            likedArtists.insert(t.artist());
+    QSet<QString> playedIds;
+    playedIds.reserve(qsizetype(events.size()));
+    for (const auto& [id, event] : events)
+        playedIds.insert(event[u"track_id"].toString());
+
+    // Every embedding that takes part is read once, and the liked ones are
+    // grouped by model, since only vectors of one model are compared.
+    QHash<QString, const Json*> embeddingOf;
+    embeddingOf.reserve(qsizetype(embeddings.size()));
+    for (const auto& [id, e] : embeddings)
+        embeddingOf.insert(id, &e);
+    // (A node-based map: the pointers handed out stay valid as it grows.)
+    std::unordered_map<QString, Vector> vectors;
+    auto vectorOf = [&](const QString& id) -> const Vector* {
+        const auto it = vectors.find(id);
+        if (it != vectors.end())
+            return &it->second;
+        const Json* e = embeddingOf.value(id);
+        if (!e)
+            return nullptr;
+        return &vectors.emplace(id, readVector(id, *e)).first->second;
+    };
+    QHash<QByteArray, std::vector<const Vector*>> likedByModel;
+    for (const Track& t : std::as_const(tracks)) {
+        if (!t.liked())
+            continue;
+        if (const Vector* v = vectorOf(t.id()))
+            likedByModel[v->modelKey].push_back(v);
+    }
+
+    std::vector<Candidate> candidates;
+    candidates.reserve(std::size_t(tracks.size()));
+    static const std::vector<const Vector*> kNone;
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const Track& t = tracks[i];
+        if (hidden.contains(t.id()))
+            continue;
+        double similarity = 0.0;
+        if (const Vector* e = vectorOf(t.id())) {
+            const auto group = likedByModel.constFind(e->modelKey);
+            similarity = similarityOf(*e, group != likedByModel.cend() ? *group : kNone);
+        }
+        const bool fresh = !playedIds.contains(t.id()) && !t.liked();
+        const double jitter = t.colorSeed() / 65535.0 * 0.25;
+        const bool likedArtist = likedArtists.contains(t.artist());
+        const double score = (likedArtist ? 1 - discovery : 0) + 3 * similarity +
+                             (fresh ? 3 * discovery : 0) + jitter;
+        QString reason;
+        if (similarity > 0.65)
+            reason = QStringLiteral("Похожее звучание • офлайн");
+        else if (!likedArtist)
+            reason = QStringLiteral("Новое для тебя из библиотеки");
+        else
+            reason = QStringLiteral("Исполнитель из избранного");
+        candidates.push_back({std::move(reason), score, i});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    QList<Suggestion> result;
+    for (std::size_t k = 0; k < std::min<std::size_t>(24, candidates.size()); ++k)
+        result.append(Suggestion(tracks[candidates[k].track], candidates[k].reason));
+    suggestions = std::move(result);
+}

@@ -1,6 +1,250 @@
 #include "controller/appcontroller.h"
+#include "controller/tasks.h"
+
+#include <QCoroFuture>
+#include <QRandomGenerator>
+#include <QUuid>
+
+#include <cmath>
+
+namespace {
+
+const QString kOffline = QStringLiteral("Скачай этот трек заранее, чтобы слушать офлайн.");
+const QString kSleepStopped = QStringLiteral("Таймер сна остановил музыку.");
+const QString kFilterRefused = QStringLiteral("Этот аудиодвижок не поддерживает выбранный фильтр.");
+
+qsizetype indexOfId(const QList<Track>& list, const std::optional<Track>& track) {
+    if (!track)
+        return -1;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].id() == track->id())
+            return i;
+    return -1;
+}
+
+} // namespace
+
+const QList<std::pair<QString, QString>>& AppController::eqPresets() {
+    static const QList<std::pair<QString, QString>> presets = {
+        {QStringLiteral("Выключен"), QString()},
+        {QStringLiteral("Бас"), QStringLiteral("lavfi=[equalizer=f=90:t=q:w=0.7:g=5]")},
+        {QStringLiteral("Вокал"), QStringLiteral("lavfi=[equalizer=f=2200:t=q:w=1:g=3]")},
+        {QStringLiteral("Мягкий"), QStringLiteral("lavfi=[equalizer=f=8000:t=q:w=0.7:g=-4]")},
+    };
+    return presets;
+}
+
+Track AppController::latest(const Track& track) const {
+    for (const Track& t : tracks)
+        if (t.id() == track.id())
+            return t;
+    return track;
+}
+
+// ------------------------------------------------------------- play requests
+
+QCoro::Task<> AppController::playTrack(Track track, std::optional<QList<Track>> from) {
+    if (switchingAccount)
+        co_return;
+    const int serial = ++playSerial;
+    // The chain's tail never fails, so a failed request cannot block the
+    // ones after it; this request's own failure still reaches its caller.
+    const QFuture<void> before = playChain;
+    auto tail = std::make_shared<QPromise<void>>();
+    tail->start();
+    playChain = tail->future();
+    co_await before;
+    std::exception_ptr failure;
+    try {
+        co_await _playTrackNow(std::move(track), std::move(from), serial);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    tail->finish();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Track>> from,
+                                           int serial) {
+    if (serial != playSerial)
+        co_return;
+    track = latest(track);
+    if (!track.localPath() && !(online && !demo)) {
+        notice(kOffline);
+        co_return;
+    }
+    const bool skipped = current && position < duration - 2;
+    co_await _checkpoint(skipped);
+    if (serial != playSerial)
+        co_return;
+
+    eventId.reset();
+    listened = 0;
+    co_await audio->stop();
+
+    if (!from) {
+        if (indexOfId(queue, track) < 0)
+            queue = {track};
+    } else {
+        QList<Track> next;
+        next.reserve(from->size());
+        for (const Track& entry : std::as_const(*from))
+            next.append(latest(entry));
+        queue = std::move(next);
+    }
+    current = track;
+    position = 0;
+    duration = track.durationSeconds();
+    buffering = true;
+    notify();
+
+    try {
+        QString source;
+        std::optional<HttpHeaders> headers;
+        if (track.localPath()) {
+            source = *track.localPath();
+        } else {
+            source =
+                server + QStringLiteral("/api/tracks/") + track.id() + QStringLiteral("/stream");
+            headers =
+                HttpHeaders{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
+        }
+        co_await audio->open(source, track.id(), track.title(), track.artist(), track.album(),
+                             headers);
+        if (serial == playSerial) {
+            eventId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            playedAt = QDateTime::currentDateTimeUtc();
+            listened = 0;
+            co_await audio->player()->setVolume(volume * 100);
+            co_await audio->player()->setRate(speed);
+        }
+    } catch (...) {
+        noticeFailure();
+    }
+    if (serial == playSerial) {
+        buffering = false;
+        notify();
+    }
+}
+
+// ------------------------------------------------------------- moving in the queue
 
 QCoro::Task<> AppController::next(bool ended) {
-    Q_UNUSED(ended);
-    co_return;
+    if (queue.isEmpty())
+        co_return;
+    if (ended && repeatMode == 2 && current) {
+        co_await playTrack(*current);
+        co_return;
+    }
+    const qsizetype i = indexOfId(queue, current);
+    if (shuffle && queue.size() > 1) {
+        QList<Track> others;
+        for (const Track& t : std::as_const(queue))
+            if (!current || t.id() != current->id())
+                others.append(t);
+        // Every entry is the current track: nothing else to pick, so it plays again.
+        const Track pick = others.isEmpty()
+                               ? queue.first()
+                               : others[QRandomGenerator::global()->bounded(others.size())];
+        co_await playTrack(pick);
+    } else if (i + 1 < queue.size()) {
+        co_await playTrack(queue[i + 1]);
+    } else if (ended && repeatMode != 1) {
+        co_await _checkpoint();
+        co_await audio->pause();
+    } else {
+        co_await playTrack(queue.first());
+    }
+}
+
+QCoro::Task<> AppController::previous() {
+    if (position > 3) {
+        co_await seek(0);
+        co_return;
+    }
+    if (queue.isEmpty())
+        co_return;
+    const qsizetype i = indexOfId(queue, current);
+    co_await playTrack(queue[std::max<qsizetype>(i - 1, 0)]);
+}
+
+QCoro::Task<> AppController::seek(double seconds) {
+    const double clamped = std::clamp(seconds, 0.0, std::max(duration, 0.0));
+    const qint64 ms = std::llround(clamped * 1000);
+    co_await audio->seek(ms * 1000);
+}
+
+QCoro::Task<> AppController::togglePlay() {
+    if (!current) {
+        if (!tracks.isEmpty())
+            co_await playTrack(tracks.first(), tracks);
+        co_return;
+    }
+    co_await audio->player()->playOrPause();
+    // The player reports the new state later; its own record is current now.
+    if (!audio->player()->state().playing) {
+        co_await _checkpoint();
+        detach(sync(), "synchronising after a pause");
+    }
+}
+
+// ------------------------------------------------------------- settings of the sound
+
+void AppController::toggleShuffle() {
+    shuffle = !shuffle;
+    notify();
+}
+
+void AppController::cycleRepeat() {
+    repeatMode = (repeatMode + 1) % 3;
+    notify();
+}
+
+QCoro::Task<> AppController::setVolume(double v) {
+    volume = v;
+    co_await audio->player()->setVolume(v * 100);
+    notify();
+}
+
+QCoro::Task<> AppController::setSpeed(double rate) {
+    speed = rate;
+    co_await audio->player()->setRate(rate);
+    notify();
+}
+
+QCoro::Task<> AppController::setEq(QString name) {
+    QString filter;
+    for (const auto& [preset, af] : eqPresets())
+        if (preset == name)
+            filter = af;
+    try {
+        co_await audio->player()->setAudioFilter(filter);
+    } catch (...) {
+        notice(kFilterRefused);
+        co_return;
+    }
+    eqPreset = name;
+    notify();
+}
+
+void AppController::sleep(int minutes) {
+    if (sleepTimer) {
+        sleepTimer->stop();
+        sleepTimer->deleteLater();
+        sleepTimer = nullptr;
+    }
+    sleepAt = minutes != 0 ? std::optional(now().addSecs(qint64(minutes) * 60)) : std::nullopt;
+    if (minutes > 0) {
+        sleepTimer = new QTimer(this);
+        sleepTimer->setSingleShot(true);
+        sleepTimer->setTimerType(Qt::VeryCoarseTimer);
+        connect(sleepTimer, &QTimer::timeout, this, [this] {
+            detach(audio->pause(), "pausing for the sleep timer");
+            sleepAt.reset();
+            notice(kSleepStopped);
+        });
+        sleepTimer->start(std::chrono::minutes(minutes));
+    }
+    notify();
 }

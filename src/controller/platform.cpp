@@ -93,5 +93,6 @@ Platform Platform::system() {
         std::make_shared<Preferences>(),
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation),
         QCoreApplication::applicationDirPath(),
+        {},
     };
 }

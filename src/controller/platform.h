@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QString>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -65,6 +68,8 @@ struct Platform {
     QString supportDir;
     // Where "assets/audio/demo_<i>.wav" are found.
     QString assetDir;
+    // Local wall-clock time; the system clock when empty.
+    std::function<QDateTime()> now;
 
     static Platform system();
 };
