@@ -35,11 +35,10 @@ private:
 
 // One embedding's values, read once per run instead of once per comparison.
 struct Vector {
-    const Json* model = nullptr;
     QByteArray modelKey; // models are compared by their JSON text
     std::vector<double> values;
-    double norm = 0;     // Σ v²
-    bool usable = false; // finite, not all zero: cosine has a value
+    std::vector<float> unit; // values / |values|, for the fast pass
+    bool usable = false;     // finite, not all zero: cosine has a value
 };
 
 Vector readVector(const QString& id, const Json& embedding) {
@@ -49,10 +48,10 @@ Vector readVector(const QString& id, const Json& embedding) {
     if (!values.isArray())
         badShape(QStringLiteral("the embedding of %1 has no list of values").arg(id));
     Vector v;
-    v.model = &embedding[u"model"];
-    v.modelKey = v.model->dump();
+    v.modelKey = embedding[u"model"].dump();
     v.values.reserve(values.toArray().size());
     bool finite = true;
+    double norm = 0;
     for (const Json& x : values.toArray()) {
         if (!x.isNumber())
             badShape(
@@ -60,47 +59,56 @@ Vector readVector(const QString& id, const Json& embedding) {
         const double d = x.toDouble();
         finite = finite && std::isfinite(d);
         v.values.push_back(d);
-        v.norm += d * d;
+        norm += d * d;
     }
-    v.usable = finite && !v.values.empty() && v.norm != 0;
+    v.usable = finite && !v.values.empty() && norm != 0 && std::isfinite(norm);
+    if (v.usable) {
+        const double scale = 1.0 / std::sqrt(norm);
+        v.unit.reserve(v.values.size());
+        for (double d : v.values)
+            v.unit.push_back(float(d * scale));
+    }
     return v;
 }
 
-// Dot product with four independent sums, so the loop vectorises. It only
-// picks candidates; the similarity itself is computed by cosine().
-double fastDot(const double* a, const double* b, std::size_t n) {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+// Dot product of two unit vectors in single precision: eight independent
+// sums so the loop vectorises, built for AVX2 too where the processor has it.
+// It only picks candidates; the similarity itself comes from cosine().
+__attribute__((target_clones("avx2", "default"))) float fastDot(const float* a, const float* b,
+                                                                std::size_t n) {
+    float acc[8] = {};
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s0 += a[i] * b[i];
-        s1 += a[i + 1] * b[i + 1];
-        s2 += a[i + 2] * b[i + 2];
-        s3 += a[i + 3] * b[i + 3];
-    }
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t k = 0; k < 8; ++k)
+            acc[k] += a[i + k] * b[i + k];
+    float sum = 0;
     for (; i < n; ++i)
-        s0 += a[i] * b[i];
-    return (s0 + s1) + (s2 + s3);
+        sum += a[i] * b[i];
+    for (float x : acc)
+        sum += x;
+    return sum;
 }
 
 // The largest cosine of `e` with the liked vectors of its model, never below 0.
 //
-// A fast pass finds the liked vectors that come within a hair of the best
+// A single-precision pass finds the liked vectors that come close to the best
 // value; cosine() is then computed exactly for those alone, so the result is
-// bit for bit what comparing with every vector through cosine() gives.
+// bit for bit what comparing with every vector through cosine() gives. The
+// margin is far above the rounding error of the fast pass (about 1e-6 for 512
+// values).
 double similarityOf(const Vector& e, const std::vector<const Vector*>& liked) {
     if (!e.usable || liked.empty())
         return 0.0;
-    constexpr double kMargin = 1e-9;
+    constexpr float kMargin = 1e-3f;
     const std::size_t n = e.values.size();
-    double best = 0.0;
-    std::vector<double> approx(liked.size(), -2.0);
+    float best = 0.0f;
+    std::vector<float> approx(liked.size(), -2.0f);
     for (std::size_t k = 0; k < liked.size(); ++k) {
         const Vector& v = *liked[k];
         if (!v.usable || v.values.size() != n)
             continue;
-        const double c = fastDot(e.values.data(), v.values.data(), n) / std::sqrt(e.norm * v.norm);
-        approx[k] = c;
-        best = std::max(best, c);
+        approx[k] = fastDot(e.unit.data(), v.unit.data(), n);
+        best = std::max(best, approx[k]);
     }
     double similarity = 0.0;
     for (std::size_t k = 0; k < liked.size(); ++k) {

@@ -1,6 +1,7 @@
 #include "models/helpers.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
+#include "support/referencesuggestions.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -36,62 +37,6 @@ Json embedding(const QString& model, const std::vector<double>& values) {
     for (double v : values)
         array.emplace_back(v);
     return Json(JsonObject{{"model", model}, {"values", std::move(array)}});
-}
-
-// The suggestions exactly as the rules read, with no shortcut: the result
-// the fast version must reproduce.
-QList<Suggestion> referenceSuggestions(const AppController& c) {
-    QSet<QString> likedArtists;
-    for (const Track& t : c.tracks)
-        if (t.liked())
-            likedArtists.insert(t.artist());
-    QSet<QString> playedIds;
-    for (const auto& [id, e] : c.events)
-        playedIds.insert(e[u"track_id"].toString());
-    QList<Json> likedVectors;
-    for (const Track& t : c.tracks)
-        if (t.liked() && c.embeddings.contains(t.id()))
-            likedVectors.append(c.embeddings[t.id()]);
-    auto numbers = [](const Json& e) {
-        QList<double> out;
-        for (const Json& v : e[u"values"].toArray())
-            out.append(v.toDouble());
-        return out;
-    };
-    struct Scored {
-        QString reason;
-        double score;
-        Track track;
-    };
-    QList<Scored> scored;
-    for (const Track& t : c.tracks) {
-        if (c.hidden.contains(t.id()))
-            continue;
-        double similarity = 0.0;
-        if (c.embeddings.contains(t.id())) {
-            const Json& e = c.embeddings[t.id()];
-            for (const Json& v : likedVectors) {
-                if (v[u"model"].dump() != e[u"model"].dump())
-                    continue;
-                const double cos = cosine(numbers(e), numbers(v)).value_or(0.0);
-                similarity = std::max(similarity, cos);
-            }
-        }
-        const bool fresh = !playedIds.contains(t.id()) && !t.liked();
-        const double jitter = t.colorSeed() / 65535.0 * 0.25;
-        const double score = (likedArtists.contains(t.artist()) ? 1 - c.discovery : 0) +
-                             3 * similarity + (fresh ? 3 * c.discovery : 0) + jitter;
-        const QString reason = similarity > 0.65                    ? kSimilar
-                               : !likedArtists.contains(t.artist()) ? kNew
-                                                                    : kFavourite;
-        scored.append({reason, score, t});
-    }
-    std::stable_sort(scored.begin(), scored.end(),
-                     [](const Scored& a, const Scored& b) { return a.score > b.score; });
-    QList<Suggestion> out;
-    for (qsizetype i = 0; i < std::min<qsizetype>(24, scored.size()); ++i)
-        out.append(Suggestion(scored[i].track, scored[i].reason));
-    return out;
 }
 
 QStringList describe(const QList<Suggestion>& list) {
