@@ -1,0 +1,343 @@
+#include "support/await.h"
+#include "support/controllerharness.h"
+#include "support/wav.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kOffline = QStringLiteral("Скачай этот трек заранее, чтобы слушать офлайн.");
+
+Track localTrack(const QString& id, const QString& path, double seconds) {
+    Track::Fields f;
+    f.id = id;
+    f.title = id;
+    f.artist = QStringLiteral("Artist");
+    f.format = QStringLiteral("WAV");
+    f.durationSeconds = seconds;
+    f.localPath = path;
+    return Track(std::move(f));
+}
+
+QStringList ids(const QList<Track>& tracks) {
+    QStringList out;
+    for (const Track& t : tracks)
+        out << t.id();
+    return out;
+}
+
+} // namespace
+
+// Playback through the controller with real libmpv on the null output.
+// Tracks: "long-<n>" play for 30 s, "short-<n>" end after 1.5 s.
+class TestPlayback : public QObject {
+    Q_OBJECT
+
+    ControllerHarness m_harness;
+    QTemporaryDir m_media;
+    AppController* c = nullptr;
+    QList<Track> m_long;
+    QList<Track> m_short;
+
+    QString nowPlayingId() const {
+        const auto& now = c->audio->nowPlaying();
+        return now ? now->id : QString();
+    }
+    void play(const Track& t, std::optional<QList<Track>> from = std::nullopt) {
+        await(c->playTrack(t, std::move(from)));
+        QCOMPARE(c->current->id(), t.id());
+    }
+    bool playerPlaying() const { return c->audio->player()->state().playing; }
+
+private Q_SLOTS:
+    void initTestCase() {
+        for (int i = 0; i < 4; ++i) {
+            const QString longPath = m_media.filePath(QStringLiteral("long-%1.wav").arg(i));
+            const QString shortPath = m_media.filePath(QStringLiteral("short-%1.wav").arg(i));
+            QVERIFY(writeSineWav(longPath, 30, 44100, 1, 330 + 55 * i));
+            QVERIFY(writeSineWav(shortPath, 1.5, 44100, 1, 440 + 55 * i));
+            m_long << localTrack(QStringLiteral("long-%1").arg(i), longPath, 30);
+            m_short << localTrack(QStringLiteral("short-%1").arg(i), shortPath, 1.5);
+        }
+        c = &m_harness.start();
+        c->ticker.stop();
+    }
+
+    void init() {
+        c->tracks = m_long + m_short;
+        c->queue.clear();
+        c->shuffle = false;
+        c->repeatMode = 0;
+        c->message.clear();
+    }
+
+    void cleanup() { await(c->audio->stop()); }
+
+    void onlyTheLastOfThreeQuickRequestsPlays() {
+        QStringList opened;
+        connect(c->audio, &TavuneAudio::nowPlayingChanged, this, [&] {
+            if (!opened.contains(nowPlayingId()))
+                opened << nowPlayingId();
+        });
+        auto a = c->playTrack(m_long[0]);
+        auto b = c->playTrack(m_long[1]);
+        auto last = c->playTrack(m_long[2]);
+        await(std::move(a));
+        await(std::move(b));
+        await(std::move(last));
+        disconnect(c->audio, &TavuneAudio::nowPlayingChanged, this, nullptr);
+        QVERIFY(!opened.contains("long-1"));
+        QCOMPARE(opened.last(), QStringLiteral("long-2"));
+        QCOMPARE(c->current->id(), QStringLiteral("long-2"));
+        QVERIFY(!c->buffering);
+        QVERIFY(c->eventId.has_value());
+        QTRY_VERIFY(c->playing);
+        QTRY_VERIFY(c->position > 0);
+    }
+
+    void theQueue_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<int>("fromKind"); // 0 absent, 1 given, 2 empty
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("absent, track in queue")
+            << QStringList{"long-1", "long-0"} << 0 << QStringList{"long-1", "long-0"};
+        QTest::newRow("absent, track not in queue")
+            << QStringList{"long-1"} << 0 << QStringList{"long-0"};
+        QTest::newRow("given") << QStringList{"long-1"} << 1 << QStringList{"long-3", "long-2"};
+        QTest::newRow("empty") << QStringList{"long-1"} << 2 << QStringList{};
+    }
+    void theQueue() {
+        QFETCH(QStringList, before);
+        QFETCH(int, fromKind);
+        QFETCH(QStringList, after);
+        for (const QString& id : before)
+            c->queue << m_long[id.back().digitValue()];
+        std::optional<QList<Track>> from;
+        if (fromKind == 1)
+            from = QList<Track>{m_long[3], m_long[2]};
+        if (fromKind == 2)
+            from = QList<Track>{};
+        play(m_long[0], from);
+        QCOMPARE(ids(c->queue), after);
+    }
+
+    void nextAndPrevious() {
+        play(m_long[0], m_long);
+        await(c->next());
+        QCOMPARE(c->current->id(), QStringLiteral("long-1"));
+        await(c->next());
+        await(c->next());
+        QCOMPARE(c->current->id(), QStringLiteral("long-3"));
+        await(c->next()); // a manual next on the last entry wraps
+        QCOMPARE(c->current->id(), QStringLiteral("long-0"));
+
+        await(c->next());
+        await(c->audio->pause());
+        QTRY_VERIFY(!c->playing);
+        c->position = 3.1; // restarts the current track
+        await(c->previous());
+        QCOMPARE(c->current->id(), QStringLiteral("long-1"));
+        c->position = 3.0; // goes back one entry
+        await(c->previous());
+        QCOMPARE(c->current->id(), QStringLiteral("long-0"));
+        c->position = 0; // the first entry starts anew
+        const QString firstEvent = *c->eventId;
+        await(c->previous());
+        QCOMPARE(c->current->id(), QStringLiteral("long-0"));
+        QVERIFY(*c->eventId != firstEvent);
+    }
+
+    // What the end of the last entry does in each repeat mode.
+    void theEndOfTheQueue_data() {
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("no repeat: pauses at the end") << 0 << "short-1 paused";
+        QTest::newRow("repeat the queue: starts it again") << 1 << "short-0";
+        QTest::newRow("repeat the track: plays it again") << 2 << "short-1 again";
+    }
+    void theEndOfTheQueue() {
+        QFETCH(int, repeat);
+        QFETCH(QString, then);
+        c->repeatMode = repeat;
+        play(m_short[1], {{m_short[0], m_short[1]}});
+        const QString firstEvent = *c->eventId;
+        QTRY_VERIFY_WITH_TIMEOUT(c->audio->player()->state().completed || *c->eventId != firstEvent,
+                                 8000);
+        if (then == "short-1 paused") {
+            QTRY_VERIFY(!playerPlaying());
+            QCOMPARE(c->current->id(), QStringLiteral("short-1"));
+            QCOMPARE(*c->eventId, firstEvent);
+        } else if (then == "short-0") {
+            QTRY_COMPARE(c->current->id(), QStringLiteral("short-0"));
+        } else {
+            QTRY_VERIFY(*c->eventId != firstEvent);
+            QCOMPARE(c->current->id(), QStringLiteral("short-1"));
+        }
+    }
+
+    void repeatTrackIgnoresAManualNext() {
+        c->repeatMode = 2;
+        play(m_long[0], m_long);
+        await(c->next());
+        QCOMPARE(c->current->id(), QStringLiteral("long-1"));
+    }
+
+    void shuffleNeverPicksTheCurrentTrack() {
+        c->shuffle = true;
+        play(m_long[0], m_long);
+        QSet<QString> seen;
+        for (int i = 0; i < 12; ++i) {
+            const QString before = c->current->id();
+            await(c->next(i % 3 == 0)); // natural ends too: shuffle never ends the queue
+            QVERIFY(c->current->id() != before);
+            seen.insert(c->current->id());
+        }
+        QVERIFY(seen.size() >= 2);
+        // A queue of one: the sequential rules (a manual next restarts it).
+        play(m_long[2], {{m_long[2]}});
+        const QString event = *c->eventId;
+        await(c->next());
+        QCOMPARE(c->current->id(), QStringLiteral("long-2"));
+        QVERIFY(*c->eventId != event);
+    }
+
+    void anEmptyQueueMakesNextDoNothing() {
+        play(m_long[0], QList<Track>{});
+        const QString event = *c->eventId;
+        await(c->next());
+        await(c->next(true));
+        QCOMPARE(*c->eventId, event);
+    }
+
+    void withoutACopyOfflineTheRequestIsRefused() {
+        play(m_long[0]);
+        Track::Fields f = m_long[3].fields();
+        f.id = "stream-only";
+        f.localPath.reset();
+        const Track streamOnly(f);
+        c->tracks << streamOnly;
+        QSignalSpy opened(c->audio, &TavuneAudio::nowPlayingChanged);
+        await(c->playTrack(streamOnly));
+        QCOMPARE(c->message, kOffline);
+        QCOMPARE(c->current->id(), QStringLiteral("long-0"));
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(playerPlaying());
+    }
+
+    void aFileThatCannotBePlayedGivesTheNotice() {
+        const Track missing = localTrack("missing", m_media.filePath("missing.wav"), 10);
+        await(c->playTrack(missing));
+        QVERIFY(!c->buffering);
+        QTRY_COMPARE(c->message,
+                     QStringLiteral("Не удалось воспроизвести трек. Проверь файл и подключение."));
+    }
+
+    // The event of a track left with more than two seconds to go is skipped.
+    void theSkippedFlag_data() {
+        QTest::addColumn<double>("position");
+        QTest::addColumn<bool>("skipped");
+        QTest::newRow("exactly two seconds left") << 28.0 << false;
+        QTest::newRow("a bit more than two") << 27.9 << true;
+        QTest::newRow("at the end") << 30.0 << false;
+    }
+    void theSkippedFlag() {
+        QFETCH(double, position);
+        QFETCH(bool, skipped);
+        await(c->audio->stop());
+        c->current = m_long[0];
+        c->eventId = QStringLiteral("00000000-0000-4000-8000-000000000001");
+        c->playedAt = QDateTime::currentDateTimeUtc();
+        c->listened = 12;
+        c->position = position;
+        c->duration = 30;
+        play(m_long[1]);
+        QCOMPARE(c->events[u"00000000-0000-4000-8000-000000000001"][u"skipped"].toBool(), skipped);
+    }
+
+    void seekRoundsAndClamps_data() {
+        QTest::addColumn<double>("target");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("negative") << -5.0 << 0.0;
+        QTest::newRow("rounded to the millisecond") << 12.3456 << 12.346;
+        QTest::newRow("beyond the end") << 99.0 << 30.0;
+    }
+    void seekRoundsAndClamps() {
+        QFETCH(double, target);
+        QFETCH(double, expected);
+        play(m_long[0]);
+        QTRY_VERIFY(c->position > 0); // loaded
+        await(c->audio->pause());
+        await(c->seek(target));
+        QTRY_COMPARE(c->position, expected);
+    }
+
+    void togglePlayPausesAndResumes() {
+        c->current.reset();
+        c->tracks.clear();
+        await(c->togglePlay()); // nothing to play
+        QVERIFY(!c->current);
+
+        c->tracks = m_long;
+        await(c->togglePlay()); // the whole library becomes the queue
+        QCOMPARE(c->current->id(), QStringLiteral("long-0"));
+        QCOMPARE(ids(c->queue), ids(m_long));
+        QTRY_VERIFY(c->playing);
+        await(c->togglePlay());
+        QTRY_VERIFY(!c->playing);
+        await(c->togglePlay());
+        QTRY_VERIFY(c->playing);
+    }
+
+    void equaliserPresets_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bass") << "Бас";
+        QTest::newRow("off") << "Выключен";
+        QTest::newRow("unknown name clears and is kept") << "Рок";
+    }
+    void equaliserPresets() {
+        QFETCH(QString, name);
+        play(m_long[0]);
+        await(c->setEq(name));
+        QCOMPARE(c->eqPreset, name);
+        QCOMPARE(c->message, QString());
+    }
+
+    void volumeAndSpeedCarryOver() {
+        await(c->setVolume(0.5));
+        await(c->setSpeed(1.25));
+        play(m_long[1]);
+        QCOMPARE(c->audio->player()->state().volume, 50.0);
+        QCOMPARE(c->audio->player()->state().rate, 1.25);
+        await(c->setSpeed(1.0));
+        await(c->setVolume(0.75));
+    }
+
+    void theSleepTimer() {
+        const QDateTime fixed(QDate(2026, 12, 15), QTime(23, 50));
+        QTemporaryDir support;
+        Platform platform{std::make_shared<FakeSecretStore>(),
+                          std::make_shared<Preferences>(support.filePath("p.ini")), support.path(),
+                          m_harness.assetDir, [fixed] { return fixed; }};
+        AppController timed(testAudio(), platform);
+        timed.ticker.stop();
+        timed.sleep(15);
+        QCOMPARE(*timed.sleepAt, QDateTime(QDate(2026, 12, 16), QTime(0, 5)));
+        timed.sleep(0);
+        QVERIFY(!timed.sleepAt);
+        QVERIFY(!timed.sleepTimer || !timed.sleepTimer->isActive());
+
+        // When it fires the music pauses and the notice says why.
+        play(m_long[0]);
+        QTRY_VERIFY(playerPlaying());
+        timed.sleep(30);
+        timed.sleepTimer->start(1);
+        QTRY_COMPARE(timed.message, QStringLiteral("Таймер сна остановил музыку."));
+        QVERIFY(!timed.sleepAt);
+        QTRY_VERIFY(!playerPlaying());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayback)
+#include "tst_playback.moc"
