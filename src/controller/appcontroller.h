@@ -143,6 +143,10 @@ public:
     // notice(explain(error)) for the exception being handled.
     void noticeFailure();
 
+    // ---- Server protocol
+    // The request with the bearer header, when it goes to the server's origin.
+    [[nodiscard]] HttpRequest authorized(HttpRequest request) const;
+
     // ---- Library refresh and offline sync
     QCoro::Task<> refresh(bool force = false);
     QCoro::Task<> sync();
@@ -168,6 +172,7 @@ public:
     // ---- Search and discovery
     // The library's record of the track, or the track itself when the library has none.
     [[nodiscard]] Track latest(const Track& track) const;
+    QCoro::Task<> recommend();
 
     // ---- Insights
     void _localSuggestions();

@@ -1,13 +1,156 @@
 #include "controller/appcontroller.h"
+#include "controller/routes.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSync, "tavune.sync")
+
+namespace {
+
+// The pending "like-" actions, by track id, with the state each will set.
+QHash<QString, bool> pendingLikes(const QList<PendingAction>& actions) {
+    QHash<QString, bool> likes;
+    for (const PendingAction& a : actions) {
+        if (!a.id.startsWith(u"like-"))
+            continue;
+        try {
+            likes.insert(a.id.mid(5), Json::parse(a.payload.toUtf8())[u"enabled"].toBool());
+        } catch (const JsonError&) {
+            // A payload we did not write ourselves says nothing about the like.
+        }
+    }
+    return likes;
+}
+
+QSet<QString> pendingMixes(const QList<PendingAction>& actions) {
+    QSet<QString> ids;
+    for (const PendingAction& a : actions)
+        if (a.id.startsWith(u"mix-"))
+            ids.insert(a.id.mid(4));
+    return ids;
+}
+
+const QString& requiredString(const Json& object, QStringView key) {
+    const Json& v = object[key];
+    if (!v.isString())
+        throw RecordError("\"" + key.toString().toStdString() + "\" is not a string");
+    return v.toString();
+}
+
+} // namespace
+
+HttpRequest AppController::authorized(HttpRequest request) const {
+    // The token goes to the server it belongs to and nowhere else.
+    if (!server.isEmpty() && originOf(request.url) == originOf(QUrl(server)))
+        request.headers.append({"Authorization", "Bearer " + token.toUtf8()});
+    return request;
+}
 
 QCoro::Task<> AppController::refresh(bool force) {
     if (demo || (busy && !force) || !downloads.isEmpty() || refreshing)
         co_return;
     refreshing = true;
-    // The server round trip arrives with the protocol layer; until then the
-    // player works from its cache and counts as offline.
-    online = false;
-    _localSuggestions();
+    try {
+        const HttpResponse me = co_await http->send(authorized(routes::A3(server)));
+        isAdmin = me.expect(Json::Type::Object)[u"is_admin"].toBool();
+
+        co_await sync();
+
+        QHash<QString, Track> remembered;
+        remembered.reserve(tracks.size());
+        for (const Track& t : std::as_const(tracks))
+            remembered.insert(t.id(), t);
+
+        const HttpResponse library = co_await http->send(authorized(routes::T1(server)));
+        const Json& items = library.expect(Json::Type::Array);
+        const QHash<QString, bool> likes = pendingLikes(co_await store->pending());
+        QList<Track> merged;
+        merged.reserve(qsizetype(items.toArray().size()));
+        for (const Json& item : items.toArray()) {
+            const Track fresh = Track::fromJson(item);
+            // A local copy survives the refresh; the server never names one.
+            const auto known = remembered.constFind(fresh.id());
+            const std::optional<QString> path =
+                known != remembered.cend() ? known->localPath() : std::nullopt;
+            const auto like = likes.constFind(fresh.id());
+            merged.append(fresh.copy(
+                !path, like != likes.cend() ? std::optional(*like) : std::nullopt, path));
+        }
+        tracks = std::move(merged);
+        co_await _persistTracks();
+
+        // Statistics, storage, playlists and fingerprints at the same time.
+        auto statsAnswer = http->send(authorized(routes::S1(server)));
+        auto storageAnswer = http->send(authorized(routes::S2(server)));
+        auto playlistsAnswer = http->send(authorized(routes::P1(server)));
+        auto embeddingsAnswer = http->send(authorized(routes::S3(server)));
+        const HttpResponse statsReply = co_await statsAnswer;
+        const HttpResponse storageReply = co_await storageAnswer;
+        const HttpResponse playlistsReply = co_await playlistsAnswer;
+        const HttpResponse embeddingsReply = co_await embeddingsAnswer;
+
+        stats = statsReply.expect(Json::Type::Object).toObject();
+        storage = storageReply.expect(Json::Type::Object).toObject();
+
+        QList<Mix> serverMixes;
+        for (const Json& playlist : playlistsReply.expect(Json::Type::Array).toArray()) {
+            const QString id = requiredString(playlist, u"id");
+            const QString name = requiredString(playlist, u"name");
+            const HttpResponse contents = co_await http->send(authorized(routes::P2(server, id)));
+            QStringList ids;
+            for (const Json& entry : contents.expect(Json::Type::Array).toArray())
+                ids.append(requiredString(entry, u"id"));
+            serverMixes.append(Mix(id, name, ids));
+        }
+        const QSet<QString> changedLocally = pendingMixes(co_await store->pending());
+        QHash<QString, Mix> localMixes;
+        for (const Mix& m : std::as_const(mixes))
+            localMixes.insert(m.id(), m);
+        QList<Mix> nextMixes;
+        for (const Mix& m : std::as_const(serverMixes)) {
+            const auto local = localMixes.constFind(m.id());
+            // A playlist whose change is still queued keeps the local version.
+            nextMixes.append(changedLocally.contains(m.id()) && local != localMixes.cend() ? *local
+                                                                                           : m);
+        }
+        mixes = std::move(nextMixes);
+
+        JsonObject nextEmbeddings;
+        const JsonArray& vectors = embeddingsReply.expect(Json::Type::Array).toArray();
+        nextEmbeddings.reserve(vectors.size());
+        QSet<QString> seen;
+        for (const Json& e : vectors) {
+            const QString& id = requiredString(e, u"id");
+            if (seen.contains(id))
+                nextEmbeddings.insert(id, e);
+            else
+                nextEmbeddings.append(id, e);
+            seen.insert(id);
+        }
+        embeddings = std::move(nextEmbeddings);
+
+        const QString statsKey = QStringLiteral("stats");
+        const QString mixesKey = QStringLiteral("mixes");
+        const QString embeddingsKey = QStringLiteral("embeddings");
+        JsonArray storedMixes;
+        for (const Mix& m : std::as_const(mixes))
+            storedMixes.push_back(m.toJson());
+        co_await store->write(statsKey, Json(stats));
+        co_await store->write(mixesKey, Json(std::move(storedMixes)));
+        co_await store->write(embeddingsKey, Json(embeddings));
+
+        online = true;
+        co_await recommend();
+    } catch (const std::exception& e) {
+        qCDebug(lcSync) << "refresh failed:" << e.what();
+        online = false;
+        try {
+            _localSuggestions();
+        } catch (const std::exception& inner) {
+            qCDebug(lcSync) << "local suggestions failed:" << inner.what();
+        }
+    }
     refreshing = false;
     notify();
 }
@@ -15,32 +158,46 @@ QCoro::Task<> AppController::refresh(bool force) {
 QCoro::Task<> AppController::sync() {
     if (demo || !store || syncing)
         co_return;
-    co_return;
+    syncing = true;
+    LocalStore* s = store.get();
+    try {
+        const QList<PendingAction> actions = co_await s->pending();
+        for (const PendingAction& action : actions) {
+            const Json payload = Json::parse(action.payload.toUtf8());
+            co_await http->send(
+                authorized(routes::replay(server, action.method, action.route, payload)));
+            // Deletes nothing when the action changed while it was on its way.
+            co_await s->acknowledge(action.id, action.payload);
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcSync) << "sync stopped:" << e.what();
+        online = false;
+    }
+    syncing = false;
 }
 
 QCoro::Task<> AppController::_checkpoint(bool skipped) {
     if (!eventId || !current || listened < 1.0 || !store)
         co_return;
     const QString id = *eventId;
-    JsonObject event;
-    event.append(QStringLiteral("id"), id);
-    event.append(QStringLiteral("track_id"), current->id());
-    event.append(QStringLiteral("listened_seconds"), listened);
-    event.append(QStringLiteral("skipped"), skipped);
-    event.append(QStringLiteral("played_at"),
-                 playedAt ? playedAt->toUTC().toString(Qt::ISODateWithMs) : QString());
-    events.insert(id, Json(event));
+    JsonObject object;
+    object.append(QStringLiteral("id"), id);
+    object.append(QStringLiteral("track_id"), current->id());
+    object.append(QStringLiteral("listened_seconds"), listened);
+    object.append(QStringLiteral("skipped"), skipped);
+    object.append(QStringLiteral("played_at"),
+                  playedAt ? playedAt->toUTC().toString(Qt::ISODateWithMs) : QString());
+    const Json event(std::move(object));
+    events.insert(id, event);
     const bool queue = !demo && !current->demo();
+    LocalStore* s = store.get();
     // (Arguments are built before co_await: g++ 12 miscompiles QStringLiteral
     // inside a co_await expression.)
     const QString eventsKey = QStringLiteral("events");
-    co_await store->write(eventsKey, Json(events));
+    co_await s->write(eventsKey, Json(events));
     if (queue) {
-        const Json body(JsonObject{{eventsKey, JsonArray{Json(event)}}});
-        const QString actionId = QStringLiteral("event-") + id;
-        const QString method = QStringLiteral("POST");
-        const QString route = QStringLiteral("/api/events");
-        co_await store->enqueue(actionId, method, route, body);
+        const routes::QueuedAction action = routes::E1(event);
+        co_await s->enqueue(action.id, action.method, action.route, action.payload);
     }
     if (demo || !online)
         _localStats();
@@ -55,4 +212,29 @@ QCoro::Task<> AppController::_persistTracks() {
         array.push_back(t.toJson());
     const QString key = QStringLiteral("tracks");
     co_await store->write(key, Json(std::move(array)));
+}
+
+QCoro::Task<> AppController::recommend() {
+    if (!demo && online) {
+        try {
+            const HttpResponse answer =
+                co_await http->send(authorized(routes::R1(server, discovery)));
+            QList<Suggestion> next;
+            for (const Json& item : answer.expect(Json::Type::Array).toArray()) {
+                const Suggestion s = Suggestion::fromJson(item);
+                next.append(Suggestion(latest(s.track()), s.reason()));
+            }
+            suggestions = std::move(next);
+            notify();
+            co_return;
+        } catch (const std::exception& e) {
+            qCDebug(lcSync) << "server recommendations failed:" << e.what();
+        }
+    }
+    try {
+        _localSuggestions();
+    } catch (const std::exception& e) {
+        qCDebug(lcSync) << "local suggestions failed:" << e.what();
+    }
+    notify();
 }

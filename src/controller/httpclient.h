@@ -2,20 +2,30 @@
 
 #include "models/json.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QNetworkAccessManager>
+#include <QPair>
+#include <QPointer>
 #include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
+class QIODevice;
+
 // A failure of a server request: no answer at all (refused, dropped, timed
-// out) or an answer with a failing status. Everything else that can go wrong
-// in the player is not an HttpError.
+// out, cancelled) or an answer with a failing status. Everything else that
+// can go wrong in the player is not an HttpError.
 class HttpError : public std::runtime_error {
 public:
-    enum class Kind { NoResponse, TimedOut, Status, BadAnswer };
+    enum class Kind { NoResponse, TimedOut, Cancelled, Status, TooManyRedirects, InsecureRedirect };
 
     HttpError(Kind kind, const std::string& what, std::optional<int> status = std::nullopt,
               std::optional<Json> body = std::nullopt)
@@ -36,15 +46,67 @@ private:
     std::optional<Json> m_body;
 };
 
-// The client every server request goes through, with the player's time-outs.
+// Lets the caller abort a running request; the request then fails as cancelled.
+class CancelToken {
+public:
+    void cancel();
+    [[nodiscard]] bool cancelled() const { return m_cancelled; }
+
+private:
+    friend class HttpClient;
+    bool m_cancelled = false;
+    std::function<void()> m_abort;
+};
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    // Sent as its JSON text with "Content-Type: application/json".
+    std::optional<Json> json;
+    // Sent as it is, with the headers the caller gives (upload chunks).
+    QByteArray rawBody;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    std::chrono::seconds receiveTimeout{30};
+    std::shared_ptr<CancelToken> cancel;
+    // Download the answer body into this device instead of memory, reporting
+    // progress (received, total or -1) as it arrives.
+    QIODevice* sink = nullptr;
+    std::function<void(qint64, qint64)> progress;
+};
+
+struct HttpResponse {
+    int status = 0;
+    QByteArray contentType;
+    // The decoded body for JSON content types; absent for other types and
+    // for an empty body.
+    std::optional<Json> json;
+    // The raw body (empty when it went to a sink).
+    QByteArray body;
+    // The declared length, absent when the server sent none or compressed it.
+    std::optional<qint64> contentLength;
+
+    // The body as the JSON shape the caller expects; anything else (another
+    // content type, another shape) fails like a malformed answer.
+    [[nodiscard]] const Json& expect(Json::Type type) const;
+};
+
+// The client every server request goes through: time-outs for connecting,
+// sending and receiving, redirects followed by hand (at most five, never from
+// https to http, without the token when they leave the server's origin),
+// persistent connections, and JSON answers decoded off the UI thread when
+// they are large.
 class HttpClient {
 public:
     static constexpr std::chrono::seconds connectTimeout{8};
     static constexpr std::chrono::seconds sendTimeout{300};
     static constexpr std::chrono::seconds receiveTimeout{30};
+    static constexpr int maxRedirects = 5;
 
     HttpClient();
     ~HttpClient();
+
+    // Completes with a 2xx answer; throws HttpError for everything else.
+    QCoro::Task<HttpResponse> send(HttpRequest request);
 
     [[nodiscard]] QNetworkAccessManager* manager() const { return m_manager.get(); }
     [[nodiscard]] bool closed() const { return m_closed; }
@@ -55,3 +117,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
     bool m_closed = false;
 };
+
+// The origin (scheme, host, port) of an address, for comparing where a
+// request goes with where the token may go.
+[[nodiscard]] QString originOf(const QUrl& url);
