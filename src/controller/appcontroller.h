@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class QQmlEngine;
 class QJSEngine;
@@ -169,10 +170,31 @@ public:
     // Preset name → libmpv "af" value, in the order the sound sheet shows them.
     static const QList<std::pair<QString, QString>>& eqPresets();
 
+    // ---- Sign-in and accounts
+    enum class AddressProblem { Malformed, NeedsHttps };
+    // The example shown wherever a server address is asked for.
+    static const QString exampleServer;
+    // A typed server address as the base of every request, or why it is refused.
+    static std::variant<QString, AddressProblem> serverAddress(const QString& text);
+    QCoro::Task<bool> login(QString address, QString name, QString password, bool registering);
+    QCoro::Task<> logout();
+    QCoro::Task<> createAccount(QString login, QString password);
+
     // ---- Search and discovery
+    void search(const QString& text);
+    [[nodiscard]] QList<Track> visible() const;
+    QCoro::Task<> searchExternal();
+    QCoro::Task<> importExternal(ExternalTrack ext);
+    QCoro::Task<> playExternal(ExternalTrack ext);
+    void previewDiscovery(double value);
+    QCoro::Task<> setDiscovery(double value);
     // The library's record of the track, or the track itself when the library has none.
     [[nodiscard]] Track latest(const Track& track) const;
     QCoro::Task<> recommend();
+    [[nodiscard]] static QString artistKey(const QString& name);
+    [[nodiscard]] QList<Track> artistTracks(const QString& name) const;
+    void openArtist(const QString& name);
+    void closeArtist();
 
     // ---- Insights
     void _localSuggestions();
@@ -188,6 +210,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    bool accountSwitchAllowed();
+    QCoro::Task<> _playExternalNow(const ExternalTrack& ext, const HttpResponse& answer,
+                                   int serial);
     void notify() { Q_EMIT changed(); }
     [[nodiscard]] QDateTime now() const {
         return m_platform.now ? m_platform.now() : QDateTime::currentDateTime();

@@ -1,0 +1,238 @@
+#include "controller/appcontroller.h"
+#include "controller/routes.h"
+#include "controller/tasks.h"
+
+#include <QCoroFuture>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kSearchDelayMs = 650;
+
+const QString kSearchNeedsAccount =
+    QStringLiteral("Войди или зарегистрируйся в настройках для поиска на площадках.");
+const QString kImported =
+    QStringLiteral("Трек добавлен на сервер. Он доступен в библиотеке и на странице исполнителя.");
+
+// A preview address the server hands out; anything else is refused, so a
+// resolve answer cannot point the player (and its token) elsewhere.
+bool isAudioPath(const QString& path) {
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A/api/discovery/audio/[a-f0-9-]{36}\\z"));
+    return pattern.match(path).hasMatch();
+}
+
+} // namespace
+
+// ------------------------------------------------------------- local search
+
+void AppController::search(const QString& text) {
+    query = text;
+    artist.reset();
+    if (searchTimer)
+        searchTimer->stop();
+    if (searchCancel)
+        std::exchange(searchCancel, nullptr)();
+    ++searchSerial;
+    externalResults.clear();
+    externalNotes.clear();
+    externalSearching = false;
+    if (query.trimmed().size() >= 2 && !demo && visible().isEmpty()) {
+        if (!searchTimer) {
+            searchTimer = new QTimer(this);
+            searchTimer->setSingleShot(true);
+            connect(searchTimer, &QTimer::timeout, this,
+                    [this] { detach(searchExternal(), "external search"); });
+        }
+        searchTimer->start(kSearchDelayMs);
+    }
+    notify();
+}
+
+QList<Track> AppController::visible() const {
+    if (query.isEmpty())
+        return tracks;
+    const QString needle = query.toLower();
+    QList<Track> out;
+    for (const Track& t : tracks) {
+        if ((t.title() + u' ' + t.artist() + u' ' + t.album()).toLower().contains(needle))
+            out.append(t);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------- outside platforms
+
+QCoro::Task<> AppController::searchExternal() {
+    if (query.trimmed().size() < 2)
+        co_return;
+    if (demo) {
+        notice(kSearchNeedsAccount);
+        co_return;
+    }
+    const int serial = ++searchSerial;
+    if (searchCancel)
+        std::exchange(searchCancel, nullptr)();
+    auto token = std::make_shared<CancelToken>();
+    searchCancel = [token] { token->cancel(); };
+    externalSearching = true;
+    externalNotes.clear();
+    notify();
+    try {
+        const HttpResponse answer =
+            co_await http->send(authorized(routes::D1(server, query, token)));
+        if (searchSerial == serial) {
+            const Json& body = answer.expect(Json::Type::Object);
+            const Json& items = body[u"items"];
+            if (!items.isArray())
+                throw RecordError("\"items\" is not a list");
+            QList<ExternalTrack> results;
+            for (const Json& item : items.toArray())
+                results.append(ExternalTrack::fromJson(item));
+            QStringList notes;
+            const Json& providers = body[u"providers"];
+            if (!providers.isNull() && !providers.isArray())
+                throw RecordError("\"providers\" is not a list");
+            for (const Json& provider : providers.toArray()) {
+                const Json& error = provider[u"error"];
+                if (!error.isNull())
+                    notes.append(error.isString() ? error.toString()
+                                                  : QString::fromUtf8(error.dump()));
+            }
+            externalResults = std::move(results);
+            externalNotes = std::move(notes);
+        }
+    } catch (...) {
+        if (searchSerial == serial && !token->cancelled())
+            externalNotes = {explain(std::current_exception())};
+    }
+    if (searchSerial == serial) {
+        externalSearching = false;
+        notify();
+    }
+}
+
+QCoro::Task<> AppController::importExternal(ExternalTrack ext) {
+    if (busy || demo || switchingAccount)
+        co_return;
+    busy = true;
+    notify();
+    try {
+        co_await http->send(authorized(routes::D4(server, ext.url())));
+        importedUrls.insert(ext.url());
+        notice(kImported);
+    } catch (...) {
+        noticeFailure();
+    }
+    busy = false;
+    co_await refresh();
+    notify();
+}
+
+QCoro::Task<> AppController::playExternal(ExternalTrack ext) {
+    if (switchingAccount || demo)
+        co_return;
+    const int serial = ++playSerial;
+    resolvingUrl = ext.url();
+    notify();
+    try {
+        const HttpResponse answer = co_await http->send(authorized(routes::D2(server, ext.url())));
+        if (serial == playSerial) {
+            // Runs on the play chain, after every earlier play request.
+            const QFuture<void> before = playChain;
+            auto tail = std::make_shared<QPromise<void>>();
+            tail->start();
+            playChain = tail->future();
+            co_await before;
+            std::exception_ptr failure;
+            try {
+                co_await _playExternalNow(ext, answer, serial);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            tail->finish();
+            if (failure)
+                std::rethrow_exception(failure);
+        }
+    } catch (...) {
+        if (serial == playSerial)
+            noticeFailure();
+    }
+    if (resolvingUrl == ext.url())
+        resolvingUrl.reset();
+    notify();
+}
+
+QCoro::Task<> AppController::_playExternalNow(const ExternalTrack& ext, const HttpResponse& answer,
+                                              int serial) {
+    if (serial != playSerial)
+        co_return;
+    const Json& body = answer.expect(Json::Type::Object);
+    const Json& streamPath = body[u"stream_path"];
+    if (!streamPath.isString() || !isAudioPath(streamPath.toString()))
+        throw std::runtime_error("Invalid audio path");
+    co_await _checkpoint();
+    eventId.reset();
+    listened = 0;
+    co_await audio->stop();
+    if (serial != playSerial)
+        co_return;
+
+    Track::Fields f;
+    f.id = QStringLiteral("external-") + ext.source() + u'-' + ext.id();
+    f.title = ext.title();
+    f.artist = ext.artist();
+    f.format = body[u"format"].isString() ? body[u"format"].toString() : ext.source();
+    f.durationSeconds = ext.duration();
+    current = Track(std::move(f));
+    queue.clear();
+    position = 0;
+    duration = ext.duration();
+    notify();
+    const HttpHeaders headers{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
+    co_await audio->open(routes::D3(server, streamPath.toString()), current->id(), current->title(),
+                         current->artist(), ext.source(), headers);
+    co_await audio->player()->setVolume(volume * 100);
+    co_await audio->player()->setRate(speed);
+}
+
+// ------------------------------------------------------------- discovery balance
+
+void AppController::previewDiscovery(double value) {
+    discovery = value;
+    notify();
+}
+
+QCoro::Task<> AppController::setDiscovery(double value) {
+    discovery = value;
+    if (store) {
+        const QString key = QStringLiteral("discovery");
+        co_await store->write(key, Json(value));
+    }
+    co_await recommend();
+}
+
+// ------------------------------------------------------------- artists
+
+QString AppController::artistKey(const QString& name) {
+    return name.simplified().toLower();
+}
+
+QList<Track> AppController::artistTracks(const QString& name) const {
+    const QString key = artistKey(name);
+    QList<Track> out;
+    for (const Track& t : tracks)
+        if (artistKey(t.artist()) == key)
+            out.append(t);
+    return out;
+}
+
+void AppController::openArtist(const QString& name) {
+    artist = name;
+    notify();
+}
+
+void AppController::closeArtist() {
+    artist.reset();
+    notify();
+}
