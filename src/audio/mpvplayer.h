@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// Per-source HTTP request headers: name → value.
+using HttpHeaders = QMap<QString, QString>;
+
+// What the player is doing; the streams below report changes of it.
+struct PlayerState {
+    bool playing = false;
+    bool completed = false;
+    qint64 positionUs = 0;
+    qint64 durationUs = 0;
+    bool buffering = false;
+    qint64 bufferedUs = 0; // libmpv "demuxer-cache-time"
+    double rate = 1.0;     // kept across stop()
+    double volume = 100;   // 0…100, kept across stop()
+};
+
+// One libmpv instance with a fixed configuration. Every operation except
+// setAudioFilter waits for initialisation and then for the previous operation
+// (one lock for all players), and completes once libmpv has answered each of
+// its commands and property writes.
+//
+// The signals are the player's streams. They are emitted on the UI thread,
+// never inside the call that caused them; all but errorOccurred skip a value
+// equal to the one emitted last.
+class MpvPlayer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit MpvPlayer(QObject* parent = nullptr);
+    ~MpvPlayer() override;
+
+    [[nodiscard]] const PlayerState& state() const;
+
+    QCoro::Task<> open(QString source, std::optional<HttpHeaders> headers = std::nullopt);
+    QCoro::Task<> play();
+    QCoro::Task<> pause();
+    QCoro::Task<> playOrPause();
+    QCoro::Task<> stop();
+    QCoro::Task<> seek(qint64 positionUs);
+    QCoro::Task<> setVolume(double volume);
+    // Throws std::invalid_argument for a rate of 0 or less.
+    QCoro::Task<> setRate(double rate);
+    // Throws when libmpv refuses the filter string; "" removes every filter.
+    QCoro::Task<> setAudioFilter(QString filter);
+
+Q_SIGNALS:
+    void playingChanged(bool playing);
+    void completedChanged(bool completed);
+    void positionChanged(qint64 positionUs);
+    void durationChanged(qint64 durationUs);
+    void bufferingChanged(bool buffering);
+    void errorOccurred(const QString& text);
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,76 @@
+#include "audio/tavuneaudio.h"
+
+TavuneAudio::TavuneAudio(MpvPlayer* player, QObject* parent)
+    : QObject(parent)
+    , m_player(player) {
+    connect(m_player, &MpvPlayer::playingChanged, this, [this] { _broadcast(); });
+    connect(m_player, &MpvPlayer::positionChanged, this, [this] { _broadcast(); });
+    connect(m_player, &MpvPlayer::durationChanged, this, [this](qint64 durationUs) {
+        if (!m_nowPlaying)
+            return;
+        NowPlaying now = *m_nowPlaying;
+        now.durationUs = durationUs;
+        publish(std::move(now));
+    });
+}
+
+QCoro::Task<> TavuneAudio::open(QString source, QString id, QString title, QString artist,
+                                QString album, std::optional<HttpHeaders> headers) {
+    publish(NowPlaying{std::move(id), std::move(title), std::move(album), std::move(artist),
+                       std::nullopt, true});
+    co_await m_player->open(std::move(source), std::move(headers));
+}
+
+QCoro::Task<> TavuneAudio::play() {
+    co_await m_player->play();
+}
+
+QCoro::Task<> TavuneAudio::pause() {
+    co_await m_player->pause();
+}
+
+QCoro::Task<> TavuneAudio::seek(qint64 positionUs) {
+    co_await m_player->seek(positionUs);
+}
+
+QCoro::Task<> TavuneAudio::stop() {
+    co_await m_player->stop();
+    TransportState stopped = m_transportState;
+    stopped.processing = TransportState::Processing::Idle;
+    stopped.playing = false;
+    publish(std::move(stopped));
+}
+
+// Describes the player as it is now, whatever event asked for it.
+void TavuneAudio::_broadcast() {
+    using Processing = TransportState::Processing;
+    const PlayerState& s = m_player->state();
+    TransportState t;
+    t.controls = {
+        {MediaAction::SkipToPrevious, QStringLiteral("Previous")},
+        s.playing ? qMakePair(MediaAction::Pause, QStringLiteral("Pause"))
+                  : qMakePair(MediaAction::Play, QStringLiteral("Play")),
+        {MediaAction::SkipToNext, QStringLiteral("Next")},
+    };
+    t.systemActions = {MediaAction::Seek};
+    t.compactActionIndices = QList<int>{0, 1, 2};
+    t.processing = s.buffering   ? Processing::Buffering
+                   : s.completed ? Processing::Completed
+                                 : Processing::Ready;
+    t.playing = s.playing;
+    t.positionUs = s.positionUs;
+    t.bufferedPositionUs = s.bufferedUs;
+    t.speed = s.rate;
+    t.updatedAt = QDateTime::currentDateTimeUtc();
+    publish(std::move(t));
+}
+
+void TavuneAudio::publish(std::optional<NowPlaying> value) {
+    m_nowPlaying = std::move(value);
+    Q_EMIT nowPlayingChanged();
+}
+
+void TavuneAudio::publish(TransportState value) {
+    m_transportState = std::move(value);
+    Q_EMIT transportStateChanged();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "audio/mpvplayer.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+
+#include <optional>
+
+// What plays, in the form operating-system media controls use.
+struct NowPlaying {
+    QString id;
+    QString title;
+    QString album;
+    QString artist;
+    std::optional<qint64> durationUs;
+    bool playable = true;
+};
+
+enum class MediaAction { SkipToPrevious, Play, Pause, SkipToNext, Seek };
+
+struct TransportState {
+    enum class Processing { Idle, Buffering, Ready, Completed };
+    Processing processing = Processing::Idle;
+    bool playing = false;
+    QList<QPair<MediaAction, QString>> controls;
+    std::optional<QList<int>> compactActionIndices;
+    QSet<MediaAction> systemActions;
+    qint64 positionUs = 0;
+    qint64 bufferedPositionUs = 0;
+    double speed = 1.0;
+    QDateTime updatedAt = QDateTime::currentDateTimeUtc();
+};
+
+// The controller's audio: opens a source with a description of the track,
+// forwards play, pause, stop and seek, and publishes nowPlaying and
+// transportState.
+class TavuneAudio : public QObject {
+    Q_OBJECT
+
+public:
+    // The player is not owned; it lives for the whole run, like this object.
+    explicit TavuneAudio(MpvPlayer* player, QObject* parent = nullptr);
+
+    [[nodiscard]] MpvPlayer* player() const { return m_player; }
+    [[nodiscard]] const std::optional<NowPlaying>& nowPlaying() const { return m_nowPlaying; }
+    [[nodiscard]] const TransportState& transportState() const { return m_transportState; }
+
+    QCoro::Task<> open(QString source, QString id, QString title, QString artist, QString album,
+                       std::optional<HttpHeaders> headers = std::nullopt);
+    QCoro::Task<> play();
+    QCoro::Task<> pause();
+    QCoro::Task<> stop();
+    QCoro::Task<> seek(qint64 positionUs);
+
+    void _broadcast();
+
+Q_SIGNALS:
+    void nowPlayingChanged();
+    void transportStateChanged();
+
+private:
+    void publish(std::optional<NowPlaying> value);
+    void publish(TransportState value);
+
+    MpvPlayer* m_player;
+    std::optional<NowPlaying> m_nowPlaying;
+    TransportState m_transportState;
+};

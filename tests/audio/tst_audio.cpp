@@ -1,0 +1,658 @@
+// The audio engine on real libmpv, playing generated WAV files into the null
+// audio output (TAVUNE_AUDIO_OUTPUT=null) from disk and from a local HTTP
+// server.
+
+#include "audio/mpvplayer.h"
+#include "audio/tavuneaudio.h"
+#include "support/await.h"
+#include "support/localhttpserver.h"
+#include "support/wav.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int Wait = 10000; // bound for anything libmpv does on a file of a few seconds
+
+// Set while a test is inside a player call, to catch a stream event delivered
+// synchronously by that call.
+bool insideCall = false;
+
+template <typename F> void perform(F&& call) {
+    insideCall = true;
+    auto task = call();
+    insideCall = false;
+    await(std::move(task));
+}
+
+// Every stream event of one player, in delivery order.
+class Recorder : public QObject {
+public:
+    struct Event {
+        QString stream;
+        qint64 value;
+    };
+
+    explicit Recorder(MpvPlayer* player) {
+        const auto record = [this](const char* stream) {
+            return [this, stream](auto value) {
+                if (insideCall)
+                    deliveredInsideCall = true;
+                if (QThread::currentThread() != thread())
+                    deliveredOffThread = true;
+                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>) {
+                    errors.append(value);
+                    events.append({QString::fromLatin1(stream), 0});
+                } else {
+                    events.append({QString::fromLatin1(stream), static_cast<qint64>(value)});
+                }
+            };
+        };
+        connect(player, &MpvPlayer::playingChanged, this, record("playing"));
+        connect(player, &MpvPlayer::completedChanged, this, record("completed"));
+        connect(player, &MpvPlayer::positionChanged, this, record("position"));
+        connect(player, &MpvPlayer::durationChanged, this, record("duration"));
+        connect(player, &MpvPlayer::bufferingChanged, this, record("buffering"));
+        connect(player, &MpvPlayer::errorOccurred, this, record("error"));
+    }
+
+    [[nodiscard]] QList<qint64> values(const QString& stream, qsizetype from = 0) const {
+        QList<qint64> out;
+        for (qsizetype i = from; i < events.size(); ++i)
+            if (events[i].stream == stream)
+                out.append(events[i].value);
+        return out;
+    }
+
+    // The value delivered last, or -1 when the stream delivered nothing.
+    [[nodiscard]] qint64 last(const QString& stream) const {
+        const auto all = values(stream);
+        return all.isEmpty() ? -1 : all.last();
+    }
+
+    // Index of the first event at or after `from` that matches, or -1.
+    template <typename Pred>
+    [[nodiscard]] qsizetype find(const QString& stream, Pred pred, qsizetype from = 0) const {
+        for (qsizetype i = from; i < events.size(); ++i)
+            if (events[i].stream == stream && pred(events[i].value))
+                return i;
+        return -1;
+    }
+
+    QList<Event> events;
+    QStringList errors;
+    bool deliveredInsideCall = false;
+    bool deliveredOffThread = false;
+};
+
+// Captures every log line while alive.
+class LogCapture {
+public:
+    LogCapture() {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    [[nodiscard]] static const QStringList& lines() { return s_lines; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) {
+        s_lines.append(text);
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+
+struct Wav {
+    const char* name;
+    double seconds;
+    int sampleRate;
+};
+
+// Distinct lengths, so that a reported duration tells which file plays.
+constexpr Wav Files[] = {
+    {"short.wav", 1.0, 44100}, {"three.wav", 3.0, 44100}, {"long.wav", 14.0, 48000},
+    {"a.wav", 2.0, 44100},     {"b.wav", 2.5, 44100},     {"c.wav", 3.5, 44100},
+};
+
+qint64 us(double seconds) {
+    return static_cast<qint64>(seconds * 1'000'000);
+}
+
+} // namespace
+
+class TestAudio : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<MpvPlayer> m_player;
+    std::unique_ptr<Recorder> m_rec;
+
+    QString file(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    MpvPlayer& player() { return *m_player; }
+    const PlayerState& state() { return m_player->state(); }
+
+    // Opens a file and waits until it audibly plays.
+    void openAndPlay(const QString& source, std::optional<HttpHeaders> headers = std::nullopt) {
+        perform([&] { return player().open(source, headers); });
+        QTRY_VERIFY_WITH_TIMEOUT(state().positionUs > 0 && state().playing, Wait);
+    }
+
+    void playToEnd(const char* name) {
+        perform([&] { return player().open(file(name)); });
+        QTRY_VERIFY_WITH_TIMEOUT(state().completed, Wait);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        for (const Wav& w : Files)
+            QVERIFY(writeSineWav(file(w.name), w.seconds, w.sampleRate));
+    }
+
+    void init() {
+        m_server = std::make_unique<LocalHttpServer>();
+        QVERIFY(m_server->listen());
+        m_player = std::make_unique<MpvPlayer>();
+        m_rec = std::make_unique<Recorder>(m_player.get());
+    }
+
+    void cleanup() {
+        const bool inside = m_rec->deliveredInsideCall;
+        const bool offThread = m_rec->deliveredOffThread;
+        m_rec.reset();
+        m_player.reset();
+        m_server.reset();
+        QVERIFY2(!inside, "a stream event was delivered inside the call that caused it");
+        QVERIFY2(!offThread, "a stream event was delivered off the UI thread");
+    }
+
+    // --- playing a file ---------------------------------------------------------
+
+    void openPlaysAndReportsProgress() {
+        perform([&] { return player().open(file("three.wav")); });
+        QVERIFY(state().playing);
+        QTRY_COMPARE_WITH_TIMEOUT(m_rec->last("duration"), us(3.0), Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(state().positionUs > 0, Wait);
+        const qint64 first = state().positionUs;
+        QTRY_VERIFY_WITH_TIMEOUT(state().positionUs > first, Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(state().buffering, false, Wait);
+        QCOMPARE(m_rec->values("playing"), QList<qint64>{1});
+        QCOMPARE(state().durationUs, us(3.0));
+        QCOMPARE(state().completed, false);
+        QVERIFY(m_rec->errors.isEmpty());
+    }
+
+    void pauseResumeAndToggle() {
+        openAndPlay(file("long.wav"));
+        const qsizetype mark = m_rec->events.size();
+
+        perform([&] { return player().pause(); });
+        QCOMPARE(state().playing, false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_rec->last("playing"), 0, Wait);
+
+        perform([&] { return player().play(); });
+        QCOMPARE(state().playing, true);
+        qint64 resumedAt = state().positionUs;
+        QTRY_VERIFY_WITH_TIMEOUT(state().positionUs > resumedAt, Wait);
+
+        perform([&] { return player().playOrPause(); });
+        QCOMPARE(state().playing, false);
+        perform([&] { return player().playOrPause(); });
+        QCOMPARE(state().playing, true);
+        resumedAt = state().positionUs;
+        QTRY_VERIFY_WITH_TIMEOUT(state().positionUs > resumedAt, Wait);
+
+        // One event per change: libmpv's own "pause" echoes are not repeated.
+        QCOMPARE(m_rec->values("playing", mark), (QList<qint64>{0, 1, 0, 1}));
+        // An idle core after the application paused is not buffering.
+        QCOMPARE(m_rec->find(
+                     "buffering", [](qint64 v) { return v != 0; }, mark),
+                 -1);
+    }
+
+    void completesAtTheEnd() {
+        playToEnd("short.wav");
+        QCOMPARE(state().playing, false);
+        QTRY_COMPARE_WITH_TIMEOUT(state().buffering, false, Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(m_rec->last("completed"), 1, Wait);
+        QCOMPARE(m_rec->last("playing"), 0);
+    }
+
+    void playAfterTheEndStartsOver_data() {
+        QTest::addColumn<bool>("toggle");
+        QTest::newRow("play") << false;
+        QTest::newRow("playOrPause") << true;
+    }
+
+    void playAfterTheEndStartsOver() {
+        QFETCH(bool, toggle);
+        playToEnd("short.wav");
+        const qsizetype mark = m_rec->events.size();
+
+        perform([&] { return toggle ? player().playOrPause() : player().play(); });
+        QCOMPARE(state().playing, true);
+        QCOMPARE(state().completed, false);
+        QTRY_VERIFY_WITH_TIMEOUT(m_rec->find(
+                                     "position", [](qint64 v) { return v < us(0.5); }, mark) >= 0,
+                                 Wait);
+        // …and plays through to the end again.
+        QTRY_VERIFY_WITH_TIMEOUT(state().completed, Wait);
+        QCOMPARE(m_rec->values("completed", mark), (QList<qint64>{0, 1}));
+    }
+
+    void seekAfterTheEndStaysThere() {
+        playToEnd("short.wav");
+        perform([&] { return player().seek(us(0.4)); });
+        QCOMPARE(state().completed, false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_rec->last("completed"), 0, Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(state().positionUs - us(0.4)) < 1000, Wait);
+        QCOMPARE(state().playing, false);
+    }
+
+    // The seek argument is whole milliseconds as seconds with four decimals,
+    // so where a paused file lands shows what libmpv was sent.
+    void seekSendsWholeMilliseconds_data() {
+        QTest::addColumn<qint64>("target");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("whole seconds") << qint64(5'000'000) << qint64(5'000'000);
+        QTest::newRow("sub-millisecond dropped") << qint64(12'345'678) << qint64(12'345'000);
+        QTest::newRow("truncated, not rounded") << qint64(1'999) << qint64(1'000);
+        QTest::newRow("half a second") << qint64(7'500'999) << qint64(7'500'000);
+    }
+
+    void seekSendsWholeMilliseconds() {
+        QFETCH(qint64, target);
+        QFETCH(qint64, expected);
+        openAndPlay(file("long.wav"));
+        perform([&] { return player().pause(); });
+        perform([&] { return player().seek(target); });
+        // One sample at 48 kHz is about 21 µs; the dropped part is ≥ 678 µs.
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(state().positionUs - expected) <= 100,
+                                  qPrintable(QString::number(state().positionUs)), Wait);
+    }
+
+    void stopResetsEverything_data() {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("while playing") << "playing";
+        QTest::newRow("while paused") << "paused";
+        QTest::newRow("after the end") << "ended";
+    }
+
+    void stopResetsEverything() {
+        QFETCH(QString, when);
+        if (when == QLatin1String("ended")) {
+            playToEnd("short.wav");
+        } else {
+            openAndPlay(file("three.wav"));
+            if (when == QLatin1String("paused"))
+                perform([&] { return player().pause(); });
+        }
+        perform([&] { return player().setVolume(40); });
+        perform([&] { return player().setRate(1.25); });
+        QTRY_VERIFY_WITH_TIMEOUT(m_rec->last("duration") == us(when == "ended" ? 1.0 : 3.0), Wait);
+
+        perform([&] { return player().stop(); });
+        const PlayerState& s = state();
+        QCOMPARE(s.playing, false);
+        QCOMPARE(s.completed, false);
+        QCOMPARE(s.positionUs, 0);
+        QCOMPARE(s.durationUs, 0);
+        QCOMPARE(s.buffering, false);
+        QCOMPARE(s.bufferedUs, 0);
+        QCOMPARE(s.rate, 1.25);
+        QCOMPARE(s.volume, 40.0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_rec->last("position"), 0, Wait);
+        QCOMPARE(m_rec->last("duration"), 0);
+        QCOMPARE(m_rec->last("playing"), 0);
+        QCOMPARE(m_rec->last("completed"), 0);
+        QCOMPARE(m_rec->last("buffering"), 0);
+    }
+
+    // --- replacing and ordering -------------------------------------------------
+
+    void openReplacesTheCurrentSource_data() {
+        QTest::addColumn<bool>("firstEnded");
+        QTest::newRow("first still playing") << false;
+        QTest::newRow("first at its end") << true;
+    }
+
+    void openReplacesTheCurrentSource() {
+        QFETCH(bool, firstEnded);
+        if (firstEnded)
+            playToEnd("short.wav");
+        else
+            openAndPlay(file("three.wav"));
+        const qsizetype mark = m_rec->events.size();
+
+        perform([&] { return player().open(file("long.wav")); });
+        QTRY_VERIFY_WITH_TIMEOUT(state().positionUs > 0 && state().durationUs == us(14.0), Wait);
+
+        const auto at = [&](const char* stream, qint64 value) {
+            return m_rec->find(
+                QString::fromLatin1(stream), [=](qint64 v) { return v == value; }, mark);
+        };
+        const qsizetype newDuration = at("duration", us(14.0));
+        // The old file may still report a position or two before the reset.
+        const qsizetype newPosition = m_rec->find(
+            "position", [](qint64 v) { return v > 0; }, at("position", 0));
+        QVERIFY(at("position", 0) >= 0);
+        QVERIFY(at("duration", 0) >= 0);
+        QVERIFY(at("position", 0) < newPosition);
+        QVERIFY(at("duration", 0) < newDuration);
+        if (firstEnded) {
+            // The reset comes first, then playing, then the new file's values.
+            const qsizetype playing = at("playing", 1);
+            QVERIFY(at("completed", 0) >= 0);
+            QVERIFY(at("completed", 0) < playing);
+            QVERIFY(at("position", 0) < playing);
+            QVERIFY(at("duration", 0) < playing);
+            QVERIFY(playing < newDuration);
+        } else {
+            // Never a moment of "not playing" in between.
+            QCOMPARE(m_rec->values("playing", mark), QList<qint64>{});
+        }
+    }
+
+    void operationsTakeEffectInCallOrder() {
+        QStringList finished;
+        const auto track = [&](QCoro::Task<> task, QString name) -> QCoro::Task<> {
+            co_await task;
+            finished.append(name);
+        };
+        insideCall = true;
+        auto a = track(player().open(file("a.wav")), QStringLiteral("open a"));
+        auto b = track(player().open(file("b.wav")), QStringLiteral("open b"));
+        auto s = track(player().stop(), QStringLiteral("stop"));
+        auto c = track(player().open(file("c.wav")), QStringLiteral("open c"));
+        insideCall = false;
+        await(std::move(c));
+        QCOMPARE(finished, (QStringList{"open a", "open b", "stop", "open c"}));
+
+        QTRY_VERIFY_WITH_TIMEOUT(state().positionUs > 0 && state().durationUs == us(3.5), Wait);
+        QVERIFY(state().playing);
+        // Whatever loaded before C did so in call order, and C came last.
+        QList<qint64> loaded = m_rec->values("duration");
+        loaded.removeAll(0);
+        const QList<qint64> order{us(2.0), us(2.5), us(3.5)};
+        qsizetype next = 0;
+        for (qint64 d : loaded) {
+            while (next < order.size() && order[next] != d)
+                ++next;
+            QVERIFY2(next < order.size(), "a duration out of call order");
+        }
+        QCOMPARE(loaded.last(), us(3.5));
+    }
+
+    // --- streams and headers ----------------------------------------------------
+
+    void headersFollowTheirSource() {
+        const LogCapture log;
+        const QByteArray token = "Bearer secret-7f3a";
+        // A stream long and slow enough that a seek ahead needs a new request.
+        m_server->setRoute("/private.wav", {200, "audio/wav", sineWav(20.0), 256 * 1024, token});
+        m_server->setRoute("/public.wav", {200, "audio/wav", sineWav(2.0), 0, {}});
+        const QString privateUrl = m_server->url("/private.wav").toString();
+        const QString publicUrl = m_server->url("/public.wav").toString();
+
+        openAndPlay(privateUrl, HttpHeaders{{"Authorization", QString::fromLatin1(token)}});
+        perform([&] { return player().seek(us(15.0)); });
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestsFor("/private.wav").size() >= 2, Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(state().positionUs > us(15.0), Wait);
+        for (const auto& r : m_server->requestsFor("/private.wav"))
+            QCOMPARE(r.headers.value("authorization"), token);
+
+        // A local file next, then streams opened without headers: none of
+        // them inherits the earlier ones.
+        openAndPlay(file("three.wav"));
+        openAndPlay(publicUrl);
+        for (const auto& r : m_server->requestsFor("/public.wav"))
+            QVERIFY(!r.headers.contains("authorization"));
+
+        QVERIFY(m_rec->errors.isEmpty());
+
+        // The same address again without headers: refused, as nothing is sent.
+        const qsizetype seen = m_server->requestsFor("/private.wav").size();
+        perform([&] { return player().open(privateUrl); });
+        QTRY_VERIFY_WITH_TIMEOUT(!m_rec->errors.isEmpty(), Wait);
+        const auto again = m_server->requestsFor("/private.wav").mid(seen);
+        QVERIFY(!again.isEmpty());
+        for (const auto& r : again)
+            QVERIFY(!r.headers.contains("authorization"));
+
+        // The token never reaches a log line or an error text.
+        for (const QString& line : LogCapture::lines() + m_rec->errors)
+            QVERIFY2(!line.contains(QLatin1String("secret-7f3a")), qPrintable(line));
+    }
+
+    void unreadableSourcesReportAnError_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing file") << "file";
+        QTest::newRow("stream answering 404") << "404";
+        QTest::newRow("refused connection") << "refused";
+    }
+
+    void unreadableSourcesReportAnError() {
+        QFETCH(QString, kind);
+        QString source;
+        if (kind == QLatin1String("file")) {
+            source = file("no-such-file.wav");
+        } else if (kind == QLatin1String("404")) {
+            source = m_server->url("/missing.wav").toString();
+        } else {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            source = QStringLiteral("http://127.0.0.1:%1/x.wav").arg(closed.serverPort());
+        }
+        perform([&] { return player().open(source); });
+        QTRY_VERIFY_WITH_TIMEOUT(!m_rec->errors.isEmpty(), Wait);
+        for (const QString& e : m_rec->errors)
+            QVERIFY(!e.trimmed().isEmpty());
+        // Nothing is left looking as if it played or waited for data.
+        QTRY_COMPARE_WITH_TIMEOUT(state().playing, false, Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(state().buffering, false, Wait);
+    }
+
+    // --- settings ---------------------------------------------------------------
+
+    void setRateRefusesNonPositive_data() {
+        QTest::addColumn<double>("rate");
+        QTest::newRow("zero") << 0.0;
+        QTest::newRow("negative") << -1.0;
+    }
+
+    void setRateRefusesNonPositive() {
+        QFETCH(double, rate);
+        perform([&] { return player().setRate(1.25); });
+        QCOMPARE(state().rate, 1.25);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 perform([&] { return player().setRate(rate); }));
+        QCOMPARE(state().rate, 1.25);
+    }
+
+    void setAudioFilter_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("equaliser bands")
+            << "equalizer=f=64:t=o:w=1:g=3,equalizer=f=1000:t=o:w=1:g=-2" << true;
+        QTest::newRow("empty removes every filter") << "" << true;
+        QTest::newRow("unknown filter") << "nosuchfilter=1" << false;
+        QTest::newRow("malformed list") << "equalizer=f=64:[" << false;
+    }
+
+    void setAudioFilter() {
+        QFETCH(QString, filter);
+        QFETCH(bool, accepted);
+        openAndPlay(file("long.wav"));
+        if (accepted) {
+            await(player().setAudioFilter(filter));
+            // Still playing through the filter.
+            const qint64 before = state().positionUs;
+            QTRY_VERIFY_WITH_TIMEOUT(state().positionUs > before, Wait);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(player().setAudioFilter(filter)));
+        }
+    }
+};
+
+// TavuneAudio over a real player.
+class TestTavuneAudio : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<MpvPlayer> m_player;
+    std::unique_ptr<TavuneAudio> m_audio;
+    QList<TransportState> m_states;
+
+    QString file(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    TavuneAudio& audio() { return *m_audio; }
+    const PlayerState& state() { return m_player->state(); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        for (const Wav& w : Files)
+            QVERIFY(writeSineWav(file(w.name), w.seconds, w.sampleRate));
+    }
+
+    void init() {
+        m_player = std::make_unique<MpvPlayer>();
+        m_audio = std::make_unique<TavuneAudio>(m_player.get());
+        m_states.clear();
+        connect(m_audio.get(), &TavuneAudio::transportStateChanged, this,
+                [this] { m_states.append(m_audio->transportState()); });
+    }
+
+    void cleanup() {
+        m_audio.reset();
+        m_player.reset();
+    }
+
+    void initialValues() {
+        QVERIFY(!audio().nowPlaying());
+        const TransportState& t = audio().transportState();
+        QCOMPARE(t.processing, TransportState::Processing::Idle);
+        QCOMPARE(t.playing, false);
+        QVERIFY(t.controls.isEmpty());
+        QVERIFY(!t.compactActionIndices);
+        QVERIFY(t.systemActions.isEmpty());
+        QCOMPARE(t.positionUs, 0);
+        QCOMPARE(t.speed, 1.0);
+    }
+
+    void nowPlayingGetsItsDurationAfterOpen() {
+        QSignalSpy nowPlaying(m_audio.get(), &TavuneAudio::nowPlayingChanged);
+        QSignalSpy durations(m_player.get(), &MpvPlayer::durationChanged);
+
+        // Durations before any open leave nowPlaying empty.
+        await(m_player->open(file("a.wav")));
+        QTRY_VERIFY_WITH_TIMEOUT(durations.count() > 0 && state().durationUs == us(2.0), Wait);
+        QVERIFY(!audio().nowPlaying());
+        QCOMPARE(nowPlaying.count(), 0);
+
+        auto task = audio().open(file("three.wav"), "t1", "Title", "Artist", "");
+        // Published before the player even starts.
+        QCOMPARE(nowPlaying.count(), 1);
+        QVERIFY(audio().nowPlaying());
+        QVERIFY(!audio().nowPlaying()->durationUs);
+        await(std::move(task));
+
+        QTRY_COMPARE_WITH_TIMEOUT(audio().nowPlaying()->durationUs, us(3.0), Wait);
+        const NowPlaying& n = *audio().nowPlaying();
+        QCOMPARE(n.id, "t1");
+        QCOMPARE(n.title, "Title");
+        QCOMPARE(n.artist, "Artist");
+        QCOMPARE(n.album, "");
+        QVERIFY(n.playable);
+    }
+
+    void transportStateDescribesThePlayer() {
+        await(audio().open(file("short.wav"), "t", "T", "A", "Al"));
+        QTRY_VERIFY_WITH_TIMEOUT(audio().transportState().positionUs > 0 &&
+                                     audio().transportState().processing ==
+                                         TransportState::Processing::Ready,
+                                 Wait);
+        {
+            const TransportState& t = audio().transportState();
+            QVERIFY(t.playing);
+            QCOMPARE(t.controls,
+                     (QList<QPair<MediaAction, QString>>{{MediaAction::SkipToPrevious, "Previous"},
+                                                         {MediaAction::Pause, "Pause"},
+                                                         {MediaAction::SkipToNext, "Next"}}));
+            QCOMPARE(t.systemActions, QSet<MediaAction>{MediaAction::Seek});
+            QCOMPARE(t.compactActionIndices, (QList<int>{0, 1, 2}));
+            QCOMPARE(t.speed, 1.0);
+        }
+
+        await(audio().pause());
+        QTRY_COMPARE_WITH_TIMEOUT(audio().transportState().playing, false, Wait);
+        QCOMPARE(audio().transportState().controls.value(1),
+                 qMakePair(MediaAction::Play, QStringLiteral("Play")));
+
+        await(audio().play());
+        QTRY_VERIFY_WITH_TIMEOUT(state().completed, Wait);
+        // The end arrives with the last position and playing events.
+        QTRY_COMPARE_WITH_TIMEOUT(audio().transportState().processing,
+                                  TransportState::Processing::Completed, Wait);
+        QCOMPARE(audio().transportState().playing, false);
+
+        await(audio().seek(us(0.25)));
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(audio().transportState().positionUs - us(0.25)) < 1000, Wait);
+        QCOMPARE(audio().transportState().processing, TransportState::Processing::Ready);
+    }
+
+    void stopPublishesIdleThenReady() {
+        await(audio().open(file("three.wav"), "t", "T", "A", ""));
+        QTRY_VERIFY_WITH_TIMEOUT(audio().transportState().positionUs > us(0.2), Wait);
+        await(m_player->setRate(1.25));
+        QTRY_COMPARE_WITH_TIMEOUT(audio().transportState().speed, 1.25, Wait);
+
+        const qsizetype mark = m_states.size();
+        await(audio().stop());
+        const auto idle =
+            std::find_if(m_states.cbegin() + mark, m_states.cend(), [](const auto& t) {
+                return t.processing == TransportState::Processing::Idle;
+            });
+        QVERIFY(idle != m_states.cend());
+        const TransportState& before = *(idle - 1);
+        QCOMPARE(idle->playing, false);
+        QCOMPARE(idle->positionUs, before.positionUs);
+        QVERIFY(idle->positionUs > 0);
+        QCOMPARE(idle->bufferedPositionUs, before.bufferedPositionUs);
+        QCOMPARE(idle->speed, 1.25);
+        QCOMPARE(idle->controls, before.controls);
+
+        // Then the player's reset values arrive and replace it.
+        QTRY_VERIFY_WITH_TIMEOUT(audio().transportState().processing ==
+                                         TransportState::Processing::Ready &&
+                                     audio().transportState().positionUs == 0,
+                                 Wait);
+        QCOMPARE(audio().transportState().playing, false);
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int status = 0;
+    {
+        TestAudio t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestTavuneAudio t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_audio.moc"
