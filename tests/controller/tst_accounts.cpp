@@ -1,0 +1,199 @@
+#include "support/await.h"
+#include "support/controllerharness.h"
+#include "support/fakeserver.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+const QString kAskAddress = QStringLiteral("Введи адрес сервера: https://music.example.com");
+const QString kNeedsHttps =
+    QStringLiteral("Для сервера нужен HTTPS. HTTP разрешён только для локальной разработки.");
+const QString kWait = QStringLiteral("Дождись завершения загрузки или синхронизации.");
+
+QString folderOf(const QString& server, const QString& user) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash((server + "|" + user).toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(24));
+}
+
+} // namespace
+
+// Signing in, out and creating accounts against the fake server.
+class TestAccounts : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<ControllerHarness> m_harness;
+    AppController* c = nullptr;
+
+private Q_SLOTS:
+    void init() {
+        m_server = std::make_unique<FakeServer>();
+        QVERIFY(m_server->listen());
+        m_server->generateLibrary(20, 2, 3);
+        m_harness = std::make_unique<ControllerHarness>();
+        c = &m_harness->start();
+        c->ticker.stop();
+    }
+    void cleanup() {
+        m_harness.reset();
+        m_server.reset();
+    }
+
+    void addresses_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("base"); // or the notice
+        QTest::newRow("https, port, one slash") << "  https://Music.Example.com:8443/ "
+                                                << "https://music.example.com:8443";
+        QTest::newRow("https plain") << "https://music.example.com"
+                                     << "https://music.example.com";
+        QTest::newRow("path of two slashes") << "https://music.example.com//" << kAskAddress;
+        QTest::newRow("a path") << "https://music.example.com/music" << kAskAddress;
+        QTest::newRow("empty query") << "https://music.example.com/?" << kAskAddress;
+        QTest::newRow("query") << "https://music.example.com?a=1" << kAskAddress;
+        QTest::newRow("empty fragment") << "https://music.example.com#" << kAskAddress;
+        QTest::newRow("user information") << "https://anna@music.example.com" << kAskAddress;
+        QTest::newRow("bare host") << "music.example.com" << kAskAddress;
+        QTest::newRow("host and port without scheme") << "music.example.com:8080" << kAskAddress;
+        QTest::newRow("empty") << "" << kAskAddress;
+        QTest::newRow("ftp") << "ftp://music.example.com" << kNeedsHttps;
+        QTest::newRow("http to a private address") << "http://192.168.1.2" << kNeedsHttps;
+        QTest::newRow("http to a public host") << "http://music.example.com" << kNeedsHttps;
+        QTest::newRow("http localhost with port") << "http://localhost:8080"
+                                                  << "http://localhost:8080";
+        QTest::newRow("http 127.0.0.1") << "http://127.0.0.1"
+                                        << "http://127.0.0.1";
+        QTest::newRow("http emulator host") << "http://10.0.2.2:3000/"
+                                            << "http://10.0.2.2:3000";
+    }
+    void addresses() {
+        QFETCH(QString, typed);
+        QFETCH(QString, base);
+        const auto parsed = AppController::serverAddress(typed);
+        if (base.startsWith("http")) {
+            QCOMPARE(std::get<QString>(parsed), base);
+            return;
+        }
+        // Refused addresses never reach the network and change nothing.
+        QVERIFY(!await(c->login(typed, "anna", "pw", false)));
+        QCOMPARE(c->message, base);
+        QVERIFY(c->demo);
+        QVERIFY(!c->busy && !c->switchingAccount);
+    }
+
+    // The name goes out trimmed and the password as typed; the server's
+    // spelling of the name is kept and names the account's folder.
+    void signInTakesTheServersIdentity() {
+        m_server->username = "Anna";
+        m_server->password = "  spaced password ";
+        QVERIFY(await(c->login(m_server->baseUrl() + "/", "  anna ", "  spaced password ", false)));
+        const auto a1 = m_server->requestsFor("A1").first();
+        QCOMPARE(a1.body, QByteArray(R"({"username":"anna","password":"  spaced password "})"));
+        QVERIFY(!a1.headers.contains("authorization"));
+
+        QVERIFY(!c->demo);
+        QVERIFY(c->online);
+        QCOMPARE(c->server, m_server->baseUrl());
+        QCOMPARE(c->username, QStringLiteral("Anna"));
+        QCOMPARE(c->token, m_server->token);
+        QCOMPARE(m_harness->secrets().entries.value("token"), m_server->token);
+        QCOMPARE(*m_harness->preferences().value("server"), m_server->baseUrl());
+        QCOMPARE(*m_harness->preferences().value("username"), QStringLiteral("Anna"));
+        QCOMPARE(*c->dataDir,
+                 m_harness->supportDir() + "/tavune/" + folderOf(m_server->baseUrl(), "Anna"));
+        QCOMPARE(c->tracks.size(), 20);
+        QVERIFY(!c->busy && !c->switchingAccount);
+    }
+
+    void aRefusedSignInChangesNothing() {
+        c->query = "Low";
+        const auto tracksBefore = c->tracks.size();
+        const QString dirBefore = *c->dataDir;
+        QVERIFY(!await(c->login(m_server->baseUrl(), "anna", "wrong", false)));
+        QVERIFY(!c->message.isEmpty());
+        QVERIFY(c->demo);
+        QCOMPARE(c->server, QString());
+        QCOMPARE(c->tracks.size(), tracksBefore);
+        QCOMPARE(*c->dataDir, dirBefore);
+        QCOMPARE(c->query, QString()); // only the search was cleared
+        QVERIFY(!m_harness->secrets().entries.contains("token"));
+        QVERIFY(!m_harness->preferences().value("server"));
+    }
+
+    // Switching servers: the old account's last listening is stored and sent
+    // to the old server with the old token before anything changes hands.
+    void theOldAccountIsFinishedFirst() {
+        QVERIFY(await(c->login(m_server->baseUrl(), "anna", m_server->password, false)));
+        const QString oldToken = c->token;
+        c->current = c->tracks[0];
+        c->eventId = QStringLiteral("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee");
+        c->playedAt = QDateTime::currentDateTimeUtc();
+        c->listened = 42;
+
+        FakeServer second;
+        QVERIFY(second.listen());
+        second.generateLibrary(5, 1, 9);
+        QVERIFY(await(c->login(second.baseUrl(), "anna", second.password, false)));
+
+        const auto sent = m_server->requestsFor("E1");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().headers.value("authorization"), "Bearer " + oldToken.toUtf8());
+        QVERIFY(m_server->events.contains("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"));
+        QCOMPARE(m_server->events.value("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee")[u"listened_seconds"]
+                     .toDouble(),
+                 42.0);
+        QVERIFY(second.requestsFor("E1").isEmpty());
+        QCOMPARE(c->server, second.baseUrl());
+        QCOMPARE(c->tracks.size(), 5);
+        QVERIFY(!c->current && c->queue.isEmpty() && !c->eventId);
+    }
+
+    void signOutReturnsToTheDemoLibraryEvenOffline() {
+        QVERIFY(await(c->login(m_server->baseUrl(), "anna", m_server->password, false)));
+        m_server.reset(); // unreachable from now on
+        await(c->logout());
+        QVERIFY(c->demo);
+        QVERIFY(!c->online);
+        QCOMPARE(c->username, QStringLiteral("Слушатель"));
+        QCOMPARE(c->server, QString());
+        QCOMPARE(*c->dataDir, m_harness->demoDir());
+        QCOMPARE(c->tracks.size(), 6);
+        QVERIFY(!m_harness->secrets().entries.contains("token"));
+        QVERIFY(!m_harness->preferences().value("server"));
+        QVERIFY(!m_harness->preferences().value("username"));
+    }
+
+    void aDownloadBlocksSwitching() {
+        c->downloads.insert("t", 0.3);
+        QVERIFY(!await(c->login(m_server->baseUrl(), "anna", m_server->password, false)));
+        QCOMPARE(c->message, kWait);
+        c->message.clear();
+        await(c->logout());
+        QCOMPARE(c->message, kWait);
+        QVERIFY(m_server->requests().isEmpty());
+        c->downloads.clear();
+    }
+
+    void registeringAndCreatingAccounts() {
+        QVERIFY(await(c->login(m_server->baseUrl(), " newcomer ", "a long enough password", true)));
+        QCOMPARE(m_server->requestsFor("A2").size(), 1);
+        QCOMPARE(c->username, QStringLiteral("newcomer"));
+        await(c->createAccount(" friend ", "another long password"));
+        // Only administrators may: the server's refusal text is shown.
+        QVERIFY(!c->message.isEmpty());
+        QVERIFY(!m_server->users.contains("friend"));
+
+        QVERIFY(await(c->login(m_server->baseUrl(), "anna", m_server->password, false)));
+        m_server->isAdmin = true;
+        await(c->createAccount(" friend ", "another long password"));
+        QCOMPARE(c->message, QStringLiteral("Аккаунт friend создан."));
+        QVERIFY(m_server->users.contains("friend"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccounts)
+#include "tst_accounts.moc"

@@ -1,0 +1,300 @@
+#include "controller/routes.h"
+#include "support/await.h"
+#include "support/controllerharness.h"
+#include "support/fakeserver.h"
+
+#include <QTest>
+
+namespace {
+
+QByteArrayList routeKeys(const QList<FakeServer::Recorded>& requests) {
+    QByteArrayList keys;
+    for (const auto& r : requests)
+        keys << r.route;
+    return keys;
+}
+
+} // namespace
+
+// The controller against the fake server over real HTTP: refresh, sync and
+// the queue, the client's redirect and token rules.
+class TestSync : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<ControllerHarness> m_harness;
+    AppController* c = nullptr;
+
+    // A signed-in start: the saved address and token of the fake server's account.
+    AppController& startSignedIn() {
+        m_harness->preferences().setValue("server", m_server->baseUrl());
+        m_harness->preferences().setValue("username", m_server->username);
+        m_harness->secrets().entries.insert("token", m_server->token);
+        c = &m_harness->start();
+        c->ticker.stop();
+        return *c;
+    }
+
+    QList<PendingAction> pending() { return await(c->store->pending()); }
+
+private Q_SLOTS:
+    void init() {
+        m_server = std::make_unique<FakeServer>();
+        QVERIFY(m_server->listen());
+        m_server->generateLibrary(60, 3, 7);
+        m_server->token = QStringLiteral("token-of-anna");
+        m_harness = std::make_unique<ControllerHarness>();
+    }
+    void cleanup() {
+        m_harness.reset();
+        m_server.reset();
+    }
+
+    void aRefreshFetchesEverythingInOrder() {
+        startSignedIn();
+        QVERIFY(c->online);
+        QVERIFY(!c->demo);
+        QCOMPARE(c->message, QString());
+        const QByteArrayList keys = routeKeys(m_server->requests());
+        // A3 first; then the library; then four at once; then each playlist; then R1.
+        QCOMPARE(keys.first(), QByteArray("A3"));
+        QCOMPARE(keys.at(1), QByteArray("T1"));
+        QCOMPARE(QSet<QByteArray>(keys.begin() + 2, keys.begin() + 6),
+                 QSet<QByteArray>({"S1", "S2", "P1", "S3"}));
+        QCOMPARE(keys.mid(6), QByteArrayList({"P2", "P2", "P2", "R1"}));
+        const auto t1 = m_server->requestsFor("T1").first();
+        QCOMPARE(t1.query.queryItemValue("limit"), QStringLiteral("5000"));
+        QCOMPARE(t1.headers.value("authorization"), QByteArray("Bearer token-of-anna"));
+        const auto p2 = m_server->requestsFor("P2");
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(QString::fromUtf8(p2[i].path), "/api/playlists/" + m_server->playlists[i].id);
+        const auto r1 = m_server->requestsFor("R1").first();
+        QCOMPARE(r1.query.queryItemValue("discovery"), QStringLiteral("0.45"));
+        QCOMPARE(r1.query.queryItemValue("limit"), QStringLiteral("24"));
+
+        QCOMPARE(c->tracks.size(), 60);
+        QCOMPARE(c->mixes.size(), 3);
+        QCOMPARE(c->mixes[1].trackIds(), m_server->playlists[1].trackIds);
+        QCOMPARE(c->embeddings.size(), m_server->embeddings.size());
+        QVERIFY(!c->stats.empty());
+        QVERIFY(!c->suggestions.isEmpty());
+        for (const char* key : {"tracks", "stats", "mixes", "embeddings"})
+            QVERIFY2(await(c->store->read(key)).has_value(), key);
+    }
+
+    void discoveryIsSentWithAFraction() {
+        startSignedIn();
+        m_server->clearRequests();
+        await(c->setDiscovery(1.0));
+        QCOMPARE(m_server->requestsFor("R1").first().query.queryItemValue("discovery"),
+                 QStringLiteral("1.0"));
+    }
+
+    // Any failing route leaves the player offline with its cached library
+    // and says nothing.
+    void aFailedRefreshKeepsTheCache_data() {
+        QTest::addColumn<QByteArray>("route");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<QByteArray>("contentType");
+        for (const char* route : {"A3", "T1", "S1", "S2", "P1", "S3", "P2"}) {
+            QTest::addRow("%s answers 500", route)
+                << QByteArray(route) << 500 << false << QByteArray("application/json");
+            QTest::addRow("%s drops", route)
+                << QByteArray(route) << 0 << true << QByteArray("application/json");
+        }
+        QTest::newRow("A3 answers 401")
+            << QByteArray("A3") << 401 << false << QByteArray("application/json");
+        QTest::newRow("T1 as text/plain")
+            << QByteArray("T1") << 200 << false << QByteArray("text/plain");
+    }
+    void aFailedRefreshKeepsTheCache() {
+        QFETCH(QByteArray, route);
+        QFETCH(int, status);
+        QFETCH(bool, drop);
+        QFETCH(QByteArray, contentType);
+        startSignedIn();
+        QVERIFY(c->online);
+        FakeServer::Fault fault;
+        fault.status = status;
+        fault.drop = drop;
+        fault.contentType = contentType;
+        // A text/plain answer that holds valid JSON is still not decoded.
+        fault.body = status == 200 ? QByteArray("[]") : QByteArray(R"({"error":"broken"})");
+        m_server->fail(route, fault);
+        m_server->tracks.removeLast();
+        await(c->refresh());
+        QVERIFY(!c->online);
+        QCOMPARE(c->message, QString());
+        QVERIFY(!c->refreshing);
+        if (route == "A3" || route == "T1")
+            QCOMPARE(c->tracks.size(), 60); // the cached library stays
+        QVERIFY(!c->suggestions.isEmpty()); // local ones instead
+    }
+
+    void refreshIsSkippedWhileBusyOrDownloading() {
+        startSignedIn();
+        m_server->clearRequests();
+        c->busy = true;
+        await(c->refresh());
+        QVERIFY(m_server->requests().isEmpty());
+        await(c->refresh(true));
+        QVERIFY(!m_server->requestsFor("T1").isEmpty());
+        c->busy = false;
+        m_server->clearRequests();
+        c->downloads.insert("x", 0.5);
+        await(c->refresh());
+        QVERIFY(m_server->requests().isEmpty());
+        c->downloads.clear();
+    }
+
+    // Pending likes win, a playlist with a pending change keeps its local
+    // version, local copies survive, tracks gone from the server leave.
+    void refreshMergesLocalState() {
+        startSignedIn();
+        m_server->fail("T4", {503, R"({"error":"later"})", "application/json", 0, false, -1});
+        m_server->fail("P4", {503, R"({"error":"later"})", "application/json", 0, false, -1});
+        const Track liked = c->tracks[0];
+        const bool wasLiked = liked.liked();
+        await(c->toggleLike(liked));
+        const Mix mix = c->mixes[0];
+        Track first = c->tracks[0];
+        for (const Track& t : std::as_const(c->tracks))
+            if (t.id() == mix.trackIds().first())
+                first = t;
+        await(c->removeFromMix(mix, first));
+        QStringList expectedIds = mix.trackIds();
+        expectedIds.removeAll(first.id());
+        QTRY_VERIFY(!c->syncing);
+
+        const QString copyPath = *c->dataDir + "/copy.mp3";
+        c->tracks[1] = c->tracks[1].copy(false, std::nullopt, copyPath);
+        const QString goneId = c->tracks[2].id();
+        m_server->tracks.removeAt(2);
+        m_server->playlists[1].name = QStringLiteral("Renamed on the server");
+
+        await(c->refresh());
+        QCOMPARE(c->latest(liked).liked(), !wasLiked);
+        QCOMPARE(c->mixes[0].trackIds(), expectedIds);
+        QCOMPARE(c->mixes[1].name(), QStringLiteral("Renamed on the server"));
+        QCOMPARE(*c->latest(c->tracks[1]).localPath(), copyPath);
+        for (const Track& t : std::as_const(c->tracks))
+            QVERIFY(t.id() != goneId);
+        QCOMPARE(c->tracks.size(), 59);
+    }
+
+    void syncStopsAtTheFirstFailure() {
+        startSignedIn();
+        const QString first = c->tracks[0].id();
+        const routes::QueuedAction a = routes::T4(first, true);
+        const routes::QueuedAction b = routes::T5(c->tracks[1].id(), true);
+        const routes::QueuedAction m = routes::P4(m_server->playlists[0].id, {first});
+        for (const auto& action : {a, b, m})
+            await(c->store->enqueue(action.id, action.method, action.route, action.payload));
+        m_server->fail("T5", {500, R"({"error":"no"})", "application/json", 0, false, -1});
+        await(c->sync());
+        QVERIFY(!c->online);
+        const QList<PendingAction> left = pending();
+        QCOMPARE(left.size(), 2);
+        QCOMPARE(left[0].id, b.id);
+        QCOMPARE(left[1].id, m.id);
+        QVERIFY(m_server->requestsFor("P4").isEmpty());
+        QCOMPARE(m_server->requestsFor("T4").first().body, QByteArray(R"({"enabled":true})"));
+    }
+
+    void anActionChangedInFlightIsNotLost() {
+        startSignedIn();
+        const Track t = c->tracks[5];
+        const bool before = t.liked();
+        m_server->fail("T4", {0, {}, "application/json", 400, false, 1}); // slow, then fine
+        await(c->toggleLike(t)); // starts a sync that waits on the slow answer
+        QTRY_VERIFY(!m_server->requestsFor("T4").isEmpty() || c->syncing);
+        await(c->toggleLike(t)); // changed back while the first is on its way
+        QTRY_VERIFY_WITH_TIMEOUT(!c->syncing, 5000);
+        const QList<PendingAction> left = pending();
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0].payload, before ? QStringLiteral(R"({"enabled":true})")
+                                         : QStringLiteral(R"({"enabled":false})"));
+        await(c->sync());
+        QVERIFY(pending().isEmpty());
+        QCOMPARE(m_server->liked.contains(t.id()), before);
+    }
+
+    void eventsOfDemoTracksAreNeverQueued() {
+        startSignedIn();
+        Track::Fields f;
+        f.id = "demo-1";
+        f.title = "Afterglow";
+        f.artist = "Tavune Sessions";
+        f.demo = true;
+        c->current = Track(f);
+        c->eventId = QStringLiteral("11111111-2222-4333-8444-555555555555");
+        c->playedAt = QDateTime::currentDateTimeUtc();
+        c->listened = 12;
+        await(c->_checkpoint());
+        QVERIFY(c->events.contains(*c->eventId));
+        QVERIFY(pending().isEmpty());
+        c->current = c->tracks[0];
+        await(c->_checkpoint());
+        QCOMPARE(pending().size(), 1);
+        QCOMPARE(pending().first().id, "event-" + *c->eventId);
+    }
+
+    // The client's own rules for redirects: the token stays with the origin
+    // it was given for; no more than five hops; never down to http.
+    void redirects_data() {
+        QTest::addColumn<int>("hops");
+        QTest::addColumn<bool>("otherOrigin");
+        QTest::addColumn<bool>("arrives");
+        QTest::addColumn<bool>("tokenArrives");
+        QTest::newRow("same origin keeps the token") << 1 << false << true << true;
+        QTest::newRow("five hops") << 5 << false << true << true;
+        QTest::newRow("a sixth hop fails") << 6 << false << false << false;
+        // (The other server then refuses the request for want of a token.)
+        QTest::newRow("another origin gets no token") << 1 << true << true << false;
+    }
+    void redirects() {
+        QFETCH(int, hops);
+        QFETCH(bool, otherOrigin);
+        QFETCH(bool, arrives);
+        QFETCH(bool, tokenArrives);
+        startSignedIn();
+        FakeServer other;
+        QVERIFY(other.listen());
+        FakeServer& target = otherOrigin ? other : *m_server;
+        for (int i = 0; i < hops; ++i) {
+            const QByteArray next =
+                i + 1 < hops
+                    ? "/hop/" + QByteArray::number(i + 1)
+                    : (otherOrigin ? other.baseUrl().toUtf8() : QByteArray()) + "/api/stats";
+            m_server->redirect("/hop/" + QByteArray::number(i), next);
+        }
+        m_server->clearRequests();
+        HttpRequest request;
+        request.url = QUrl(m_server->baseUrl() + "/hop/0");
+        bool ok = true;
+        try {
+            await(c->http->send(c->authorized(request)));
+        } catch (const HttpError&) {
+            ok = false;
+        }
+        QCOMPARE(ok, arrives && tokenArrives);
+        const auto arrived = target.requestsFor("S1");
+        QCOMPARE(arrived.size(), arrives ? 1 : 0);
+        if (arrives)
+            QCOMPARE(arrived.first().headers.contains("authorization"), tokenArrives);
+    }
+
+    void theTokenGoesOnlyToTheServer() {
+        startSignedIn();
+        HttpRequest elsewhere;
+        elsewhere.url = QUrl("http://localhost:9/api/stats"); // same host, other origin
+        QVERIFY(c->authorized(elsewhere).headers.isEmpty());
+        HttpRequest home;
+        home.url = QUrl(m_server->baseUrl() + "/api/stats");
+        QCOMPARE(c->authorized(home).headers.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSync)
+#include "tst_sync.moc"
