@@ -31,19 +31,25 @@ void settle(QCoro::Task<> task) {
         loop.exec();
 }
 
-// Milliseconds from the call until the streams say "playing, position > 0";
-// negative when that did not happen within 10 s.
-double timeToSound(MpvPlayer& player, const QString& file) {
+struct Timing {
+    double sound = -1;  // until the streams say "playing, position > 0"
+    double opened = -1; // until open() completed, libmpv's replies included
+};
+
+// Milliseconds from the call to open(); negative when that did not happen
+// within 10 s.
+Timing timeToSound(MpvPlayer& player, const QString& file) {
     QEventLoop loop;
     // When a file still plays, its positions count only after open() reset
     // the position to 0.
     bool reset = player.state().positionUs == 0;
     bool moved = false;
     QElapsedTimer clock;
-    double elapsed = -1;
+    Timing t;
+    const auto now = [&] { return static_cast<double>(clock.nsecsElapsed()) / 1e6; };
     const auto check = [&] {
-        if (player.state().playing && moved && elapsed < 0) {
-            elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (player.state().playing && moved && t.sound < 0) {
+            t.sound = now();
             loop.quit();
         }
     };
@@ -56,14 +62,18 @@ double timeToSound(MpvPlayer& player, const QString& file) {
         check();
     });
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    const auto opening = [&](QCoro::Task<> open) -> QCoro::Task<> {
+        co_await open;
+        t.opened = now();
+    };
     clock.start();
-    auto task = player.open(file);
+    auto task = opening(player.open(file));
     loop.exec();
     QObject::disconnect(c1);
     QObject::disconnect(c2);
     if (!task.isReady())
         settle(std::move(task));
-    return elapsed;
+    return t;
 }
 
 void report(const char* what, std::vector<double> ms) {
@@ -97,26 +107,31 @@ int main(int argc, char** argv) {
     QElapsedTimer cold;
     cold.start();
     MpvPlayer player;
-    const double first = timeToSound(player, file);
+    const double first = timeToSound(player, file).sound;
     std::printf("%-34s %7.2f ms (construction included: %.2f ms)\n", "first open after start",
                 first, static_cast<double>(cold.nsecsElapsed()) / 1e6);
 
     std::vector<double> fromStopped;
+    std::vector<double> opened;
     std::vector<double> replacing;
     for (int i = 0; i < runs; ++i) {
         settle(player.stop());
-        fromStopped.push_back(timeToSound(player, file));
+        const Timing t = timeToSound(player, file);
+        fromStopped.push_back(t.sound);
+        opened.push_back(t.opened);
     }
     for (int i = 0; i < runs; ++i)
-        replacing.push_back(timeToSound(player, file)); // the previous run still plays
+        replacing.push_back(timeToSound(player, file).sound); // the previous run still plays
     settle(player.stop());
 
     if (std::ranges::any_of(fromStopped, [](double v) { return v < 0; }) ||
+        std::ranges::any_of(opened, [](double v) { return v < 0; }) ||
         std::ranges::any_of(replacing, [](double v) { return v < 0; })) {
         std::fprintf(stderr, "a run did not start playing within 10 s\n");
         return 1;
     }
     report("open() from stopped → sound", fromStopped);
+    report("open() from stopped → completed", opened);
     report("open() replacing a playing file", replacing);
     return 0;
 }

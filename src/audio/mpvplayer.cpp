@@ -168,8 +168,13 @@ private:
     bool m_held = false;
 };
 
-// The flag lives on the heap, so the awaiter may be copied freely.
+// The flag lives on the heap, so the awaiter may be copied freely. (Awaiters
+// here have constructors: g++ 12 destroys an aggregate-initialised awaiter of
+// a co_await twice.)
 struct TurnAwaiter {
+    explicit TurnAwaiter(const void* owner)
+        : owner(owner) {}
+
     const void* owner;
     std::shared_ptr<bool> abandoned = std::make_shared<bool>(false);
 
@@ -257,6 +262,9 @@ public:
     // Resumes with false when the player went away before libmpv was ready.
     // (The player is still whole when close() wakes its waiters.)
     struct InitAwaiter {
+        explicit InitAwaiter(Private* d)
+            : d(d) {}
+
         Private* d;
 
         bool await_ready() const { return d->m_initialized || d->m_closing; }

@@ -166,8 +166,8 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        const bool inside = m_rec->deliveredInsideCall;
-        const bool offThread = m_rec->deliveredOffThread;
+        const bool inside = m_rec && m_rec->deliveredInsideCall;
+        const bool offThread = m_rec && m_rec->deliveredOffThread;
         m_rec.reset();
         m_player.reset();
         m_server.reset();
@@ -391,6 +391,34 @@ private Q_SLOTS:
             QVERIFY2(next < order.size(), "a duration out of call order");
         }
         QCOMPARE(loaded.last(), us(3.5));
+    }
+
+    // A player that goes away lets its waiting operations finish, and the
+    // engine lock it held or waited for is free for the next player.
+    void destroyingThePlayerEndsItsOperations_data() {
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("before libmpv is ready") << false;
+        QTest::newRow("while waiting for libmpv's replies") << true;
+    }
+
+    void destroyingThePlayerEndsItsOperations() {
+        QFETCH(bool, ready);
+        if (ready)
+            perform([&] { return player().setVolume(50); });
+        std::vector<QCoro::Task<>> pending;
+        pending.push_back(player().open(file("three.wav")));
+        pending.push_back(player().pause());
+        pending.push_back(player().seek(us(1.0)));
+        pending.push_back(player().stop());
+        QVERIFY(!pending.front().isReady());
+        m_rec.reset();
+        m_player.reset();
+        for (const auto& task : pending)
+            QVERIFY(task.isReady());
+
+        m_player = std::make_unique<MpvPlayer>();
+        m_rec = std::make_unique<Recorder>(m_player.get());
+        openAndPlay(file("three.wav"));
     }
 
     // --- streams and headers ----------------------------------------------------
