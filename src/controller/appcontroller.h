@@ -3,6 +3,7 @@
 #include "audio/tavuneaudio.h"
 #include "controller/httpclient.h"
 #include "controller/platform.h"
+#include "controller/routes.h"
 #include "models/json.h"
 #include "models/records.h"
 #include "store/localstore.h"
@@ -154,6 +155,21 @@ public:
     QCoro::Task<> _checkpoint(bool skipped = false);
     QCoro::Task<> _persistTracks();
 
+    // ---- Library editing
+    QCoro::Task<> toggleLike(Track track);
+    QCoro::Task<> hideTrack(Track track);
+    QCoro::Task<> resetHidden();
+    QCoro::Task<> editTrack(Track track, QMap<QString, QString> fields);
+    QCoro::Task<> createMix(QString name);
+    QCoro::Task<> addToMix(Mix mix, Track track);
+    QCoro::Task<> removeFromMix(Mix mix, Track track);
+
+    // ---- Downloads and uploads
+    QCoro::Task<> download(Track track);
+    QCoro::Task<> removeDownload(Track track);
+    [[nodiscard]] int downloadedCount() const;
+    QCoro::Task<> uploadFiles();
+
     // ---- Playback
     QCoro::Task<> playTrack(Track track, std::optional<QList<Track>> from = std::nullopt);
     QCoro::Task<> _playTrackNow(Track track, std::optional<QList<Track>> from, int serial);
@@ -211,6 +227,13 @@ Q_SIGNALS:
 
 private:
     bool accountSwitchAllowed();
+    void replaceTrack(const Track& next);
+    [[nodiscard]] Mix latestMix(const Mix& mix) const;
+    void replaceMix(const Mix& next);
+    QCoro::Task<> saveHidden();
+    QCoro::Task<> saveMixes();
+    QCoro::Task<> queueAction(routes::QueuedAction action);
+    QCoro::Task<> uploadOne(const QString& path);
     QCoro::Task<> _playExternalNow(const ExternalTrack& ext, const HttpResponse& answer,
                                    int serial);
     void notify() { Q_EMIT changed(); }

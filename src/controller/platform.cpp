@@ -1,8 +1,10 @@
 #include "controller/platform.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -87,6 +89,25 @@ void Preferences::remove(const QString& key) {
         throw PlatformError("the preferences file " + m_file.toStdString() + " cannot be written");
 }
 
+namespace {
+
+// The system's file-open dialog, several files, audio extensions only. It is
+// shown without a nested event loop; the caller waits for it to close.
+QCoro::Task<QStringList> pickWithDialog() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw PlatformError("no file dialog without a desktop application");
+    QFileDialog dialog;
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setWindowTitle(QStringLiteral("Добавить музыку"));
+    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+    dialog.setNameFilter(QStringLiteral("Аудио (*.flac *.wav *.mp3 *.m4a *.ogg *.opus *.aiff)"));
+    dialog.open();
+    const int result = co_await qCoro(&dialog, &QFileDialog::finished);
+    co_return result == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+} // namespace
+
 Platform Platform::system() {
     return Platform{
         std::make_shared<KeychainSecretStore>(),
@@ -94,5 +115,6 @@ Platform Platform::system() {
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation),
         QCoreApplication::applicationDirPath(),
         {},
+        pickWithDialog,
     };
 }

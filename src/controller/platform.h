@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -70,6 +71,8 @@ struct Platform {
     QString assetDir;
     // Local wall-clock time; the system clock when empty.
     std::function<QDateTime()> now;
+    // Asks the user for audio files to upload; empty when cancelled.
+    std::function<QCoro::Task<QStringList>()> pickAudioFiles;
 
     static Platform system();
 };

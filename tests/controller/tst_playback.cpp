@@ -318,8 +318,11 @@ private Q_SLOTS:
         const QDateTime fixed(QDate(2026, 12, 15), QTime(23, 50));
         QTemporaryDir support;
         Platform platform{std::make_shared<FakeSecretStore>(),
-                          std::make_shared<Preferences>(support.filePath("p.ini")), support.path(),
-                          m_harness.assetDir, [fixed] { return fixed; }};
+                          std::make_shared<Preferences>(support.filePath("p.ini")),
+                          support.path(),
+                          m_harness.assetDir,
+                          [fixed] { return fixed; },
+                          {}};
         AppController timed(testAudio(), platform);
         timed.ticker.stop();
         timed.sleep(15);

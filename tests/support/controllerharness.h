@@ -32,6 +32,8 @@ public:
     }
     // Where the player finds "assets/audio/demo_<i>.wav"; tests may point it elsewhere.
     QString assetDir;
+    // Stands in for the file dialog of uploads.
+    std::function<QCoro::Task<QStringList>()> pickAudioFiles;
 
     [[nodiscard]] AppController* controller() const { return m_controller.get(); }
 
