@@ -2,19 +2,20 @@
 #include "audio/tavuneaudio.h"
 #include "controller/appcontroller.h"
 #include "controller/tasks.h"
+#include "tavunetheme.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 
 #include <clocale>
 
 int main(int argc, char* argv[]) {
-    // 1. The window toolkit.
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("tavune"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavune"));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // 1. The window toolkit. (A QApplication, because the file picker of
+    // uploads is a native dialog of the widget toolkit.)
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tavune"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tavune"));
+    tavuneTheme();
 
     // 2–3. libmpv (it parses numbers with the C locale only) and the player.
     std::setlocale(LC_NUMERIC, "C");
@@ -28,14 +29,16 @@ int main(int argc, char* argv[]) {
     controllerProvider::registerTypes();
     controllerProvider::bind(&controller);
     QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/Main.qml")));
+    // The window's modules live in the resources, under qrc:/Tavune.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.load(QUrl(QStringLiteral("qrc:/Tavune/TavuneApp.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
 
     // 6. Start-up; the window shows its not-ready state meanwhile.
     detach(controller.initialize(), "start-up");
 
-    const int rc = QGuiApplication::exec();
+    const int rc = QApplication::exec();
     controller.dispose();
     controllerProvider::unbind();
     return rc;

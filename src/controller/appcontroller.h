@@ -2,6 +2,7 @@
 
 #include "audio/tavuneaudio.h"
 #include "controller/httpclient.h"
+#include "controller/listmodels.h"
 #include "controller/platform.h"
 #include "controller/routes.h"
 #include "models/json.h"
@@ -59,6 +60,19 @@ class AppController : public QObject {
     Q_PROPERTY(bool refreshing MEMBER refreshing NOTIFY changed)
     Q_PROPERTY(bool switchingAccount MEMBER switchingAccount NOTIFY changed)
     Q_PROPERTY(int trackCount READ trackCount NOTIFY changed)
+    // ---- QML access: lists as models, and values QML cannot read from the fields
+    Q_PROPERTY(TrackListModel* visibleTracks READ visibleTracks CONSTANT)
+    Q_PROPERTY(TrackListModel* likedTracks READ likedTracks CONSTANT)
+    Q_PROPERTY(TrackListModel* downloadedTracks READ downloadedTracks CONSTANT)
+    Q_PROPERTY(MixTrackListModel* mixTracks READ mixTracks CONSTANT)
+    Q_PROPERTY(TrackListModel* queueTracks READ queueTracks CONSTANT)
+    Q_PROPERTY(MixListModel* mixList READ mixList CONSTANT)
+    Q_PROPERTY(SuggestionListModel* suggestionList READ suggestionList CONSTANT)
+    Q_PROPERTY(ExternalTrackListModel* externalList READ externalList CONSTANT)
+    Q_PROPERTY(QString artist READ artistName NOTIFY changed)
+    Q_PROPERTY(QVariant current READ currentTrack NOTIFY changed)
+    Q_PROPERTY(QString currentId READ currentId NOTIFY changed)
+    Q_PROPERTY(int downloadedCount READ downloadedCount NOTIFY changed)
 
 public:
     explicit AppController(TavuneAudio* audio, Platform platform = Platform::system(),
@@ -220,6 +234,38 @@ public:
 
     // The ticker's work, run once a second.
     void tick();
+
+    // ---- QML access
+    // The wrappers start an operation and return at once. What the user
+    // started reports its failure as a notice; background work fails silently.
+    Q_INVOKABLE void runSearch(const QString& text) { search(text); }
+    Q_INVOKABLE void runCloseArtist() { closeArtist(); }
+    Q_INVOKABLE void startRefresh();
+    Q_INVOKABLE void startSavePlayback();
+    Q_INVOKABLE void startTogglePlay();
+    Q_INVOKABLE void startNext();
+    Q_INVOKABLE void startPrevious();
+    // Plays row `row` of a track list model with the whole list as the queue.
+    Q_INVOKABLE void startPlayFrom(TrackListModel* list, int row);
+
+    [[nodiscard]] TrackListModel* visibleTracks() { return &qmlModels.visibleTracks; }
+    [[nodiscard]] TrackListModel* likedTracks() { return &qmlModels.likedTracks; }
+    [[nodiscard]] TrackListModel* downloadedTracks() { return &qmlModels.downloadedTracks; }
+    [[nodiscard]] MixTrackListModel* mixTracks() { return &qmlModels.mixTracks; }
+    [[nodiscard]] TrackListModel* queueTracks() { return &qmlModels.queueTracks; }
+    [[nodiscard]] MixListModel* mixList() { return &qmlModels.mixList; }
+    [[nodiscard]] SuggestionListModel* suggestionList() { return &qmlModels.suggestionList; }
+    [[nodiscard]] ExternalTrackListModel* externalList() { return &qmlModels.externalList; }
+    // The open artist's name, "" while no artist page is open.
+    [[nodiscard]] QString artistName() const { return artist.value_or(QString()); }
+    // The current track's roles by name, or undefined for QML when none.
+    [[nodiscard]] QVariant currentTrack() const;
+    // Cheap enough for every row to compare with, at every change.
+    [[nodiscard]] QString currentId() const { return current ? current->id() : QString(); }
+
+    // Follows changed(), so it is declared after every field it reads.
+    ListModels qmlModels{this};
+    // ---- end of QML access
 
 Q_SIGNALS:
     // Any field may have changed.

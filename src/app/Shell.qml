@@ -1,0 +1,458 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tavune
+import Tavune.Core
+import Tavune.Ui
+
+// The main view: sidebar (or drawer), top bar with the search field, the
+// content area, the notice banner, the player bar and, when narrow, the
+// bottom navigation. It owns the only navigation state of the program:
+// the section shown and the mix that is open.
+FocusScope {
+    id: shell
+
+    // Section shown in the content area: 0 home, 1 library or search,
+    // 2 favourites, 3 downloads, 4 statistics, 5 games, 6 settings, 7 a mix.
+    property int index: 0
+    // The mix that section 7 shows, as { id }; kept by id, so a renamed or
+    // refreshed mix stays selected and a deleted one leaves the area empty.
+    property var selection: null
+
+    readonly property bool wide: width >= 900
+    readonly property string selectedMixId: selection ? selection.id : ""
+    readonly property real pagePadding: wide ? 32 : 20
+    // A new identity makes a new scrolling area, which starts at the top.
+    readonly property string contentIdentity: [Controller.ready, index, selectedMixId,
+                                               Controller.artist, Controller.mixTracks.found]
+                                              .join("\n")
+    property string shownIdentity
+
+    function navigate(section) {
+        Controller.runCloseArtist()
+        index = section
+        selection = null
+    }
+
+    function openMix(mixId) {
+        Controller.runCloseArtist()
+        selection = { id: mixId }
+        index = 7
+    }
+
+    // The home page's way to the library: the search text follows the
+    // controller's query without searching again.
+    function openLibrary() {
+        searchField.text = Controller.query
+        navigate(1)
+    }
+
+    function pageFor() {
+        if (!Controller.ready)
+            return loadingPage
+        if (Controller.artist !== "")
+            return artistPage
+        switch (index) {
+        case 0: return homePage
+        case 1: case 2: case 3: return libraryPage
+        case 4: return statsPage
+        case 5: return gamesPage
+        case 6: return settingsPage
+        case 7: return Controller.mixTracks.found ? libraryPage : null
+        }
+        return null
+    }
+
+    function showContent() {
+        if (shownIdentity === contentIdentity && content.status !== Loader.Null)
+            return
+        shownIdentity = contentIdentity
+        content.sourceComponent = null
+        content.section = index
+        content.sourceComponent = pageFor()
+    }
+
+    focus: true
+    onContentIdentityChanged: Qt.callLater(showContent)
+    onWideChanged: if (wide) drawer.close()
+    Component.onCompleted: {
+        showContent()
+        forceActiveFocus()
+    }
+
+    Binding {
+        target: Controller.mixTracks
+        property: "mixId"
+        value: shell.selectedMixId
+    }
+
+    ShellShortcuts {
+        scope: shell
+        // The drawer's popup item holds its content and takes the focus when it opens.
+        extraScope: drawer.contentItem ? drawer.contentItem.parent : null
+        onPlaybackIntent: Controller.startTogglePlay()
+        onNextIntent: Controller.startNext()
+        onPreviousIntent: Controller.startPrevious()
+    }
+
+    // Focusing the window refreshes the library; leaving, minimising or
+    // closing it saves the listening checkpoint.
+    Connections {
+        target: Qt.application
+        function onStateChanged(state) {
+            if (state === Qt.ApplicationActive)
+                Controller.startRefresh()
+            else
+                Controller.startSavePlayback()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            Sidebar {
+                objectName: "sidebar"
+                visible: shell.wide
+                Layout.preferredWidth: 218
+                Layout.fillHeight: true
+                selected: shell.index
+                onNavigate: number => shell.navigate(number)
+                onOpenMix: mixId => shell.openMix(mixId)
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+
+                // ---- Top bar
+                RowLayout {
+                    objectName: "topBar"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 72
+                    Layout.leftMargin: shell.wide ? shell.pagePadding : 12
+                    Layout.rightMargin: shell.pagePadding
+                    spacing: 0
+
+                    IconButton {
+                        objectName: "menuButton"
+                        visible: !shell.wide
+                        Layout.rightMargin: 6
+                        symbol: "menu"
+                        tip: "Меню"
+                        onClicked: drawer.open()
+                    }
+                    TextField {
+                        id: searchField
+                        objectName: "searchField"
+                        Layout.fillWidth: true
+                        implicitHeight: 44
+                        topPadding: 0
+                        bottomPadding: 0
+                        leftPadding: 44
+                        rightPadding: text !== "" ? 44 : 16
+                        verticalAlignment: TextInput.AlignVCenter
+                        placeholderText: "Трек, исполнитель или альбом"
+                        placeholderTextColor: Theme.textMuted
+                        color: Theme.textOnSurface
+                        font.pixelSize: 14
+                        selectByMouse: true
+                        background: Rectangle {
+                            color: Theme.surface
+                            radius: 14
+                        }
+
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            x: 14
+                            symbol: "search"
+                            size: 20
+                            color: Theme.textMuted
+                        }
+                        IconButton {
+                            objectName: "clearSearchButton"
+                            anchors.verticalCenter: parent.verticalCenter
+                            anchors.right: parent.right
+                            anchors.rightMargin: 4
+                            implicitWidth: 36
+                            implicitHeight: 36
+                            visible: searchField.text !== ""
+                            symbol: "close"
+                            symbolSize: 18
+                            symbolColor: Theme.textMuted
+                            tip: "Очистить поиск"
+                            focusPolicy: Qt.NoFocus
+                            onClicked: {
+                                searchField.text = ""
+                                Controller.runSearch("")
+                            }
+                        }
+
+                        // Only the user's own edits search; a copied query does not.
+                        onTextEdited: {
+                            Controller.runSearch(text)
+                            if (text !== "" && shell.index !== 1)
+                                shell.navigate(1)
+                        }
+                        Keys.onEscapePressed: shell.forceActiveFocus()
+                    }
+                    Item { implicitWidth: 16 }
+                    StatusPill {
+                        objectName: "statusPill"
+                        visible: shell.wide
+                    }
+                    Item { implicitWidth: 12 }
+                    IconButton {
+                        objectName: "refreshButton"
+                        symbol: "refresh"
+                        tip: "Обновить библиотеку"
+                        enabled: !Controller.busy
+                        focusPolicy: Qt.TabFocus
+                        onClicked: Controller.startRefresh()
+                    }
+                    Item {
+                        visible: shell.wide
+                        implicitWidth: 10
+                    }
+                    Rectangle {
+                        objectName: "avatar"
+                        implicitWidth: 34
+                        implicitHeight: 34
+                        radius: 17
+                        color: Theme.highlight
+                        Text {
+                            objectName: "avatarLetter"
+                            anchors.centerIn: parent
+                            text: Graphemes.initial(Controller.username)
+                            color: Theme.accent
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 16
+                            font.weight: 800
+                        }
+                    }
+                }
+
+                // ---- Busy line
+                Item {
+                    objectName: "busyLine"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 2
+                    visible: Controller.busy
+                    clip: true
+                    Rectangle {
+                        id: runner
+                        width: parent.width * 0.3
+                        height: 2
+                        radius: 1
+                        color: Theme.accent
+                        NumberAnimation on x {
+                            from: -runner.width
+                            to: runner.parent.width
+                            duration: 1200
+                            loops: Animation.Infinite
+                            running: Controller.busy
+                        }
+                    }
+                }
+
+                // ---- Content area
+                Loader {
+                    id: content
+                    // The section the page was made for; it changes only
+                    // together with the page.
+                    property int section: -1
+                    objectName: "content"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                }
+            }
+        }
+
+        // ---- Notice banner
+        Rectangle {
+            objectName: "noticeBanner"
+            Layout.fillWidth: true
+            visible: Controller.message !== ""
+            implicitHeight: Math.max(48, noticeText.implicitHeight + 20)
+            color: Theme.banner
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 20
+                anchors.rightMargin: 10
+                spacing: 12
+                Icon {
+                    symbol: "info"
+                    size: 20
+                    color: Theme.accent
+                }
+                Text {
+                    id: noticeText
+                    objectName: "noticeText"
+                    Layout.fillWidth: true
+                    text: Controller.message
+                    color: Theme.textOnSurface
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                    wrapMode: Text.Wrap
+                }
+                IconButton {
+                    objectName: "closeNoticeButton"
+                    symbol: "close"
+                    symbolSize: 20
+                    tip: "Закрыть сообщение"
+                    focusPolicy: Qt.TabFocus
+                    onClicked: Controller.notice("")
+                }
+            }
+        }
+
+        PlayerBar {
+            objectName: "playerBar"
+            Layout.fillWidth: true
+        }
+
+        BottomNav {
+            objectName: "bottomNav"
+            visible: !shell.wide
+            Layout.fillWidth: true
+            Layout.preferredHeight: 62
+            section: shell.index
+            onNavigate: section => shell.navigate(section)
+        }
+    }
+
+    Drawer {
+        id: drawer
+        objectName: "drawer"
+        width: 240
+        height: shell.height
+        edge: Qt.LeftEdge
+        interactive: !shell.wide
+        // Keys go to the drawer while it is open; the shortcuts still act there.
+        focus: true
+        padding: 0
+        background: Rectangle { color: Theme.sidebar }
+        Overlay.modal: Rectangle { color: "#99000000" }
+
+        Sidebar {
+            objectName: "drawerSidebar"
+            anchors.fill: parent
+            selected: shell.index
+            onNavigate: number => {
+                drawer.close()
+                shell.navigate(number)
+            }
+            onOpenMix: mixId => {
+                Controller.runCloseArtist()
+                drawer.close()
+                shell.openMix(mixId)
+            }
+        }
+    }
+
+    // ---- Pages
+
+    component Placeholder: Flickable {
+        id: placeholder
+        property string title
+        property bool showPill: false
+        default property alias extra: column.data
+        contentHeight: column.implicitHeight + 38
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        ColumnLayout {
+            id: column
+            x: shell.pagePadding
+            y: 6
+            width: placeholder.width - 2 * shell.pagePadding
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                SectionTitle {
+                    objectName: "sectionTitle"
+                    Layout.fillWidth: true
+                    title: placeholder.title
+                }
+                StatusPill {
+                    visible: placeholder.showPill
+                    Layout.alignment: Qt.AlignTop
+                }
+            }
+        }
+    }
+
+    Component {
+        id: loadingPage
+        Item {
+            BusyIndicator {
+                objectName: "loadingIndicator"
+                anchors.centerIn: parent
+                running: true
+            }
+        }
+    }
+
+    // Home, statistics, games, settings and the artist page arrive with
+    // their own pages; until then each shows its heading.
+    Component {
+        id: homePage
+        Placeholder {
+            title: "Для тебя"
+            // The home page carries the status in the narrow layout.
+            showPill: !shell.wide
+        }
+    }
+    Component {
+        id: statsPage
+        Placeholder { title: "Статистика" }
+    }
+    Component {
+        id: gamesPage
+        Placeholder { title: "Музыкальные игры" }
+    }
+    Component {
+        id: settingsPage
+        Placeholder { title: "Настройки" }
+    }
+    Component {
+        id: artistPage
+        Placeholder {
+            title: Controller.artist
+            Button {
+                text: "Назад"
+                flat: true
+                onClicked: Controller.runCloseArtist()
+            }
+        }
+    }
+
+    Component {
+        id: libraryPage
+        LibraryPage {
+            readonly property int section: content.section
+            horizontalPadding: shell.pagePadding
+            mixShown: section === 7
+            model: section === 1 ? Controller.visibleTracks
+                 : section === 2 ? Controller.likedTracks
+                 : section === 3 ? Controller.downloadedTracks
+                 : Controller.mixTracks
+            title: section === 1 ? (Controller.query !== "" ? "Поиск" : "Моя музыка")
+                 : section === 2 ? "Избранное"
+                 : section === 3 ? "Всегда с тобой"
+                 : Controller.mixTracks.name
+            subtitle: section === 1 ? Controller.trackCount + " треков • твоя личная библиотека"
+                    : section === 2 ? "Треки, к которым хочется возвращаться"
+                    : section === 3 ? Controller.downloadedCount + " треков доступны без интернета"
+                    : Controller.mixTracks.size + " треков • твой плейлист"
+        }
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Controls.Material
+
+// A round symbol button with its tooltip, shown after the theme's delay.
+ToolButton {
+    id: button
+
+    property string symbol
+    property string tip
+    property color symbolColor: Theme.textOnSurface
+    property real symbolSize: 22
+
+    implicitWidth: 40
+    implicitHeight: 40
+    padding: 0
+    contentItem: Icon {
+        symbol: button.symbol
+        size: button.symbolSize
+        color: button.enabled ? button.symbolColor : Qt.rgba(1, 1, 1, 0.3)
+    }
+    ToolTip.visible: hovered && tip !== ""
+    ToolTip.text: tip
+    ToolTip.delay: Theme.tooltipDelay
+}

@@ -1,0 +1,781 @@
+#include "shellwindow.h"
+#include "support/await.h"
+#include "support/controllerharness.h"
+#include "support/localhttpserver.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+Track made(int i, bool liked = false, bool local = false) {
+    Track::Fields f;
+    f.id = QStringLiteral("t-%1").arg(i);
+    f.title = QStringLiteral("Song %1").arg(i);
+    f.artist = QStringLiteral("Artist %1").arg(i % 40);
+    f.album = QStringLiteral("Album %1").arg(i % 90);
+    f.format = i % 3 == 0 ? QStringLiteral("FLAC") : QStringLiteral("MP3");
+    f.durationSeconds = 120 + i % 200;
+    f.liked = liked;
+    if (local)
+        f.localPath = QStringLiteral("/nowhere/t-%1.mp3").arg(i);
+    return Track(std::move(f));
+}
+
+// The demo tracks followed by made ones, up to `count` tracks in all.
+QList<Track> library(const QList<Track>& demo, int count, bool liked = false, bool local = false) {
+    QList<Track> all = demo;
+    for (int i = int(all.size()); i < count; ++i)
+        all.append(made(i, liked, local));
+    return all;
+}
+
+QStringList ids(const QList<Track>& tracks) {
+    QStringList out;
+    for (const Track& t : tracks)
+        out << t.id();
+    return out;
+}
+
+} // namespace
+
+// The real main window over a real controller in demo mode, with real
+// libmpv on the null output, driven by key presses and mouse clicks.
+class TestShell : public QObject {
+    Q_OBJECT
+
+    ControllerHarness m_harness;
+    AppController* c = nullptr;
+    QList<Track> m_demoTracks;
+    QList<Mix> m_demoMixes;
+    std::unique_ptr<ShellWindow> w;
+
+    QString currentId() const { return c->current ? c->current->id() : QString(); }
+    QQuickItem* item(const char* name) const { return w->item(QString::fromLatin1(name)); }
+
+    // The entries of a sidebar (the one beside the content, or the drawer's).
+    QList<QQuickItem*> navItems(const char* sidebar = "sidebar") const {
+        return w->items(QStringLiteral("navItem"), item(sidebar));
+    }
+    QQuickItem* navItem(int number, const char* sidebar = "sidebar") const {
+        for (QQuickItem* i : navItems(sidebar))
+            if (i->property("number").toInt() == number)
+                return i;
+        return nullptr;
+    }
+    QQuickItem* mixEntry(const QString& name) const {
+        for (QQuickItem* i : w->items(QStringLiteral("mixEntry"), item("sidebar")))
+            if (i->property("name").toString() == name)
+                return i;
+        return nullptr;
+    }
+    QList<QQuickItem*> rows() const {
+        QList<QQuickItem*> out;
+        for (QQuickItem* row : w->items(QStringLiteral("trackRow"), w->page()))
+            if (row->isVisible())
+                out << row;
+        return out;
+    }
+    void openMix(const QString& id) {
+        QMetaObject::invokeMethod(w->shell(), "openMix", Q_ARG(QVariant, id));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        c = &m_harness.start();
+        // Time moves only when a test moves it.
+        c->ticker.stop();
+        m_demoTracks = c->tracks;
+        m_demoMixes = c->mixes;
+        QCOMPARE(m_demoTracks.size(), 6);
+    }
+
+    void init() {
+        c->tracks = m_demoTracks;
+        c->mixes = m_demoMixes;
+        c->demo = true;
+        c->online = false;
+        c->busy = false;
+        c->username = AppController::defaultUsername();
+        c->search(QString());
+        c->notice(QString());
+        w = std::make_unique<ShellWindow>(*c);
+        QTRY_VERIFY(w->page());
+        QCOMPARE(w->section(), 0);
+    }
+
+    void cleanup() {
+        w.reset();
+        await(c->audio->stop());
+        c->current.reset();
+        c->queue.clear();
+        c->eventId.reset();
+        c->listened = 0;
+        c->playing = false;
+        c->buffering = false;
+        c->position = 0;
+    }
+
+    // ---- layout
+
+    void layoutFollowsTheWindowWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("900 is wide") << 900 << true;
+        QTest::newRow("899 is narrow") << 899 << false;
+        QTest::newRow("1280 is wide") << 1280 << true;
+        QTest::newRow("700 is narrow") << 700 << false;
+    }
+
+    void layoutFollowsTheWindowWidth() {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        w->resize(width, 800);
+        QCOMPARE(w->shell()->property("wide").toBool(), wide);
+        QCOMPARE(item("sidebar")->isVisible(), wide);
+        QCOMPARE(item("statusPill")->isVisible(), wide);
+        QCOMPARE(item("menuButton")->isVisible(), !wide);
+        QCOMPARE(item("bottomNav")->isVisible(), !wide);
+        if (!wide)
+            QCOMPARE(item("bottomNav")->height(), 62.0);
+        QCOMPARE(item("sidebar")->width(), wide ? 218.0 : item("sidebar")->width());
+        // The page keeps the layout's padding: 32 beside a wide page, 20 beside a narrow one.
+        QCOMPARE(w->shell()->property("pagePadding").toReal(), wide ? 32.0 : 20.0);
+    }
+
+    void theMenuButtonOpensTheDrawerAndItsChoiceClosesIt() {
+        w->resize(700, 900);
+        w->click(item("menuButton"));
+        QObject* drawer = w->window()->findChild<QObject*>(QStringLiteral("drawer"));
+        QVERIFY(drawer);
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        w->click(navItem(4, "drawerSidebar"));
+        QTRY_COMPARE(w->section(), 4);
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Статистика"));
+    }
+
+    // ---- search field
+
+    void typingTheFirstLetterOnHomeOpensTheSearch() {
+        QVERIFY(w->focusSearch());
+        QTest::keyClick(w->window(), 'l');
+        QTRY_COMPARE(w->section(), 1);
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
+        QCOMPARE(c->query, QStringLiteral("l"));
+
+        // The subtitle counts the whole library, not what the search leaves.
+        w->type(QStringLiteral("ow o"));
+        QTRY_COMPARE(c->visibleTracks()->count(), 1);
+        QCOMPARE(w->pageSubtitle(), QStringLiteral("6 треков • твоя личная библиотека"));
+
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(w->window(), Qt::Key_Backspace);
+        QTRY_COMPARE(c->query, QString());
+        QCOMPARE(w->section(), 1);
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
+        QTRY_COMPARE(int(rows().size()), 6);
+    }
+
+    void typingInAnotherSectionOpensTheLibrary_data() {
+        QTest::addColumn<int>("from");
+        QTest::newRow("favourites") << 2;
+        QTest::newRow("downloads") << 3;
+        QTest::newRow("a mix") << 7;
+        QTest::newRow("the library itself") << 1;
+    }
+
+    void typingInAnotherSectionOpensTheLibrary() {
+        QFETCH(int, from);
+        if (from == 7)
+            openMix(QStringLiteral("demo-night"));
+        else
+            w->setSection(from);
+        QTRY_COMPARE(w->section(), from);
+        QTRY_VERIFY(w->page() && w->page()->objectName() == QStringLiteral("libraryPage"));
+        QTRY_VERIFY(w->pageTitle() != QString());
+        const QPointer<QQuickItem> before = w->page();
+
+        QVERIFY(w->focusSearch());
+        QTest::keyClick(w->window(), 'a');
+        QTRY_COMPARE(w->section(), 1);
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
+        if (from == 1) {
+            // The shown section is not navigated to again: the page stays.
+            QVERIFY(before);
+            QCOMPARE(w->page(), before.data());
+        } else {
+            QTRY_VERIFY(before.isNull());
+        }
+    }
+
+    void clearButtonEmptiesTheSearchAndKeepsTheSection() {
+        QVERIFY(w->focusSearch());
+        w->type(QStringLiteral("glass"));
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
+        QQuickItem* clear = item("clearSearchButton");
+        QVERIFY(clear->isVisible());
+        w->click(clear);
+        QTRY_COMPARE(c->query, QString());
+        QCOMPARE(item("searchField")->property("text").toString(), QString());
+        QVERIFY(!clear->isVisible());
+        QCOMPARE(w->section(), 1);
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
+    }
+
+    // ---- keyboard shortcuts
+
+    void spaceTogglesPlaybackExceptInTheSearchField_data() {
+        QTest::addColumn<bool>("inSearchField");
+        QTest::addColumn<bool>("toggles");
+        QTest::newRow("in the search field") << true << false;
+        QTest::newRow("in the main view") << false << true;
+    }
+
+    void spaceTogglesPlaybackExceptInTheSearchField() {
+        QFETCH(bool, inSearchField);
+        QFETCH(bool, toggles);
+        QQuickItem* field = item("searchField");
+        if (inSearchField)
+            QVERIFY(w->focusSearch());
+        else
+            QCOMPARE(w->window()->activeFocusItem(), w->shell());
+
+        const int serial = c->playSerial;
+        QTest::keyClick(w->window(), Qt::Key_Space);
+        // togglePlay with nothing loaded asks for the first track at once.
+        QCOMPARE(c->playSerial, serial + (toggles ? 1 : 0));
+        QCOMPARE(field->property("text").toString(),
+                 inSearchField ? QStringLiteral(" ") : QString());
+        if (toggles)
+            QTRY_COMPARE(currentId(), QStringLiteral("demo-0"));
+        else
+            QVERIFY(!c->current);
+    }
+
+    void ctrlArrowsSwitchTracksFromTheSearchField_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Ctrl+Right plays the next track") << int(Qt::Key_Right) << "demo-3";
+        QTest::newRow("Ctrl+Left plays the previous track") << int(Qt::Key_Left) << "demo-1";
+    }
+
+    void ctrlArrowsSwitchTracksFromTheSearchField() {
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        await(c->playTrack(c->tracks[2], c->tracks));
+        QCOMPARE(currentId(), QStringLiteral("demo-2"));
+        QQuickItem* field = w->focusSearch();
+        QVERIFY(field);
+        w->type(QStringLiteral("ab"));
+        QTest::keyClick(w->window(), Qt::Key(key), Qt::ControlModifier);
+        QTRY_COMPARE(currentId(), expected);
+        // The field kept its text and its focus.
+        QCOMPARE(field->property("text").toString(), QStringLiteral("ab"));
+        QVERIFY(field->hasActiveFocus());
+    }
+
+    void shortcutsActInTheDrawerButNotInADialog() {
+        w->resize(700, 900);
+        w->click(item("menuButton"));
+        QObject* drawer = w->window()->findChild<QObject*>(QStringLiteral("drawer"));
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QTRY_VERIFY(w->window()->activeFocusItem() != w->shell());
+        int serial = c->playSerial;
+        QTest::keyClick(w->window(), Qt::Key_Space);
+        QCOMPARE(c->playSerial, serial + 1);
+        QTRY_COMPARE(currentId(), QStringLiteral("demo-0"));
+        QMetaObject::invokeMethod(drawer, "close");
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+
+        QQmlComponent component(&w->engine());
+        component.setData("import QtQuick.Controls\n"
+                          "Dialog { modal: true; focus: true; title: 'Диалог';"
+                          " standardButtons: Dialog.Ok }",
+                          QUrl());
+        std::unique_ptr<QObject> dialog(component.createWithInitialProperties(
+            {{QStringLiteral("parent"), QVariant::fromValue(w->shell())}}));
+        QVERIFY2(dialog, qPrintable(component.errorString()));
+        QMetaObject::invokeMethod(dialog.get(), "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY(w->window()->activeFocusItem() != w->shell());
+        const QString playing = currentId();
+        serial = c->playSerial;
+        QTest::keyClick(w->window(), Qt::Key_Right, Qt::ControlModifier);
+        QTest::keyClick(w->window(), Qt::Key_Space);
+        QCOMPARE(c->playSerial, serial);
+        QCOMPARE(currentId(), playing);
+
+        QMetaObject::invokeMethod(dialog.get(), "close");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        w->shell()->forceActiveFocus();
+        QTest::keyClick(w->window(), Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(c->playSerial, serial + 1);
+        QTRY_COMPARE(currentId(), QStringLiteral("demo-1"));
+    }
+
+    // ---- navigation
+
+    void bottomBarHighlightFollowsTheSection_data() {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<int>("highlighted");
+        QTest::newRow("0 home") << 0 << 0;
+        QTest::newRow("1 library") << 1 << 1;
+        QTest::newRow("2 favourites") << 2 << 1;
+        QTest::newRow("3 downloads") << 3 << 1;
+        QTest::newRow("4 statistics") << 4 << 3;
+        QTest::newRow("5 games") << 5 << 2;
+        QTest::newRow("6 settings") << 6 << 3;
+        QTest::newRow("7 a mix") << 7 << 1;
+        QTest::newRow("8 nothing") << 8 << 0;
+        QTest::newRow("-1 nothing") << -1 << 0;
+    }
+
+    void bottomBarHighlightFollowsTheSection() {
+        QFETCH(int, section);
+        QFETCH(int, highlighted);
+        w->resize(700, 900);
+        if (section == 7)
+            openMix(QStringLiteral("demo-focus"));
+        else
+            w->setSection(section);
+        QCOMPARE(w->section(), section);
+        const QList<QQuickItem*> destinations = w->items(QStringLiteral("bottomDestination"));
+        QCOMPARE(destinations.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(destinations[i]->property("current").toBool(), i == highlighted);
+    }
+
+    void bottomBarDestinationsNavigate_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("section");
+        QTest::newRow("Для тебя") << 0 << 0;
+        QTest::newRow("Музыка") << 1 << 1;
+        QTest::newRow("Игры") << 2 << 5;
+        QTest::newRow("Настройки") << 3 << 6;
+    }
+
+    void bottomBarDestinationsNavigate() {
+        QFETCH(int, position);
+        QFETCH(int, section);
+        w->resize(700, 900);
+        w->setSection(4);
+        const QList<QQuickItem*> destinations = w->items(QStringLiteral("bottomDestination"));
+        w->click(destinations[position]);
+        QTRY_COMPARE(w->section(), section);
+    }
+
+    void sidebarHighlightsTheSection_data() {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QList<int>>("highlighted");
+        for (int s = 0; s <= 6; ++s)
+            QTest::addRow("section %d", s) << s << QList<int>{s};
+        QTest::newRow("a mix: none") << 7 << QList<int>();
+    }
+
+    void sidebarHighlightsTheSection() {
+        QFETCH(int, section);
+        QFETCH(QList<int>, highlighted);
+        if (section == 7)
+            w->click(mixEntry(QStringLiteral("В своём мире")));
+        else
+            w->click(navItem(section));
+        QTRY_COMPARE(w->section(), section);
+        QList<int> lit;
+        const QList<QQuickItem*> entries = navItems();
+        QCOMPARE(entries.size(), 7);
+        for (QQuickItem* entry : entries)
+            if (entry->property("current").toBool())
+                lit << entry->property("number").toInt();
+        QCOMPARE(lit, highlighted);
+    }
+
+    void choosingTheHighlightedItemClosesTheArtistPage() {
+        c->openArtist(QStringLiteral("Tavune Sessions"));
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Tavune Sessions"));
+        // The section beneath stays highlighted.
+        QVERIFY(navItem(0)->property("current").toBool());
+        w->click(navItem(0));
+        QTRY_VERIFY(!c->artist);
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Для тебя"));
+    }
+
+    void aMixListsTheTracksTheLibraryHas() {
+        c->tracks = library(m_demoTracks, 10);
+        const QStringList named = {"t-9",    "demo-1", "gone-1", "demo-0", "t-6", "demo-5",
+                                   "demo-2", "gone-2", "t-7",    "demo-3", "t-8", "demo-4"};
+        c->mixes.prepend(Mix(QStringLiteral("dozen"), QStringLiteral("Дюжина"), named));
+        c->changed();
+        QTRY_VERIFY(mixEntry(QStringLiteral("Дюжина")));
+        w->click(mixEntry(QStringLiteral("Дюжина")));
+        QTRY_COMPARE(w->section(), 7);
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Дюжина"));
+        QVERIFY(w->pageSubtitle().startsWith(QStringLiteral("12")));
+        QCOMPARE(w->pageSubtitle(), QStringLiteral("12 треков • твой плейлист"));
+        QCOMPARE(w->page()->property("count").toInt(), 10);
+        QTRY_COMPARE(int(rows().size()), 10);
+        QStringList expected = named;
+        expected.removeAll(QStringLiteral("gone-1"));
+        expected.removeAll(QStringLiteral("gone-2"));
+        QCOMPARE(ids(c->mixTracks()->tracks()), expected);
+
+        // A renamed mix stays selected; a deleted one leaves the area empty.
+        c->mixes[0] = Mix(QStringLiteral("dozen"), QStringLiteral("Двенадцать"), named);
+        c->changed();
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Двенадцать"));
+        c->mixes.removeFirst();
+        c->changed();
+        QTRY_VERIFY(!w->page());
+        QCOMPARE(w->section(), 7);
+    }
+
+    void sectionPagesShowTheirLists_data() {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<int>("count");
+        QTest::newRow("library") << 1 << "Моя музыка"
+                                 << "12 треков • твоя личная библиотека" << 12;
+        QTest::newRow("favourites") << 2 << "Избранное"
+                                    << "Треки, к которым хочется возвращаться" << 3;
+        QTest::newRow("downloads") << 3 << "Всегда с тобой"
+                                   << "6 треков доступны без интернета" << 6;
+    }
+
+    void sectionPagesShowTheirLists() {
+        QFETCH(int, section);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        QFETCH(int, count);
+        c->tracks = m_demoTracks;
+        for (int i = 6; i < 12; ++i)
+            c->tracks.append(made(i, i % 2 == 0));
+        c->changed();
+        w->setSection(section);
+        QTRY_COMPARE(w->pageTitle(), title);
+        QCOMPARE(w->pageSubtitle(), subtitle);
+        QCOMPARE(w->page()->property("count").toInt(), count);
+    }
+
+    // ---- the content area
+
+    void scrollStartsAtTheTopForANewIdentity_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("atTop");
+        QTest::newRow("another section") << "section" << true;
+        QTest::newRow("another mix") << "mix" << true;
+        QTest::newRow("a change of the controller") << "notice" << false;
+        QTest::newRow("a like in the list") << "like" << false;
+    }
+
+    void scrollStartsAtTheTopForANewIdentity() {
+        QFETCH(QString, change);
+        QFETCH(bool, atTop);
+        c->tracks = library(m_demoTracks, 600, true, true);
+        QStringList all = ids(c->tracks);
+        c->mixes = {Mix(QStringLiteral("a"), QStringLiteral("A"), all),
+                    Mix(QStringLiteral("b"), QStringLiteral("B"), all)};
+        c->changed();
+        if (change == QStringLiteral("mix"))
+            openMix(QStringLiteral("a"));
+        else
+            w->setSection(1);
+        QTRY_VERIFY(w->page() && w->page()->property("count").toInt() == 600);
+        QQuickItem* page = w->page();
+        page->setProperty("contentY", 5000);
+        QTRY_VERIFY(!page->property("atYBeginning").toBool());
+
+        if (change == QStringLiteral("section"))
+            w->setSection(3);
+        else if (change == QStringLiteral("mix"))
+            openMix(QStringLiteral("b"));
+        else if (change == QStringLiteral("notice"))
+            c->notice(QStringLiteral("Проверка"));
+        else
+            c->tracks[40] = c->tracks[40].copy(false, false);
+        c->changed();
+
+        if (atTop) {
+            QTRY_VERIFY(w->page() && w->page() != page);
+            QTRY_VERIFY(w->page()->property("count").toInt() == 600);
+            QVERIFY(w->page()->property("atYBeginning").toBool());
+        } else {
+            QCoreApplication::processEvents();
+            QCOMPARE(w->page(), page);
+            QCOMPARE(page->property("contentY").toReal(), 5000.0);
+        }
+    }
+
+    void aLongLibraryMakesOnlyTheRowsOnScreen() {
+        c->tracks = library(m_demoTracks, 5000);
+        c->changed();
+        w->setSection(1);
+        QTRY_VERIFY(w->page() && w->page()->property("count").toInt() == 5000);
+        w->settle();
+        QQuickItem* page = w->page();
+        const qreal viewport = page->height();
+        const qreal cache = page->property("cacheBuffer").toReal();
+        const int made = int(w->items(QStringLiteral("trackRow"), page).size());
+        // Rows of 60 over the viewport and the cache above and below it.
+        const int bound = int(std::ceil((viewport + 2 * cache) / 60.0)) + 2;
+        QVERIFY2(made <= bound, qPrintable(QStringLiteral("%1 rows for %2").arg(made).arg(bound)));
+        QVERIFY(made >= int(viewport / 60.0) - 3);
+        qInfo("5000 tracks in a %g-pixel list: %d rows made (cache %g)", viewport, made, cache);
+    }
+
+    void positionReportsLeaveTheTrackListAlone() {
+        c->tracks = library(m_demoTracks, 5000);
+        c->changed();
+        w->setSection(1);
+        QTRY_VERIFY(w->page() && w->page()->property("count").toInt() == 5000);
+        w->settle();
+        const QList<QQuickItem*> before = w->items(QStringLiteral("trackRow"), w->page());
+        QVERIFY(!before.isEmpty());
+
+        QSignalSpy resets(c->visibleTracks(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(c->visibleTracks(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reports(c->audio->player(), &MpvPlayer::positionChanged);
+        // The rows' own play action, as a click on the first row.
+        w->click(rows().constFirst());
+        QTRY_COMPARE(currentId(), QStringLiteral("demo-0"));
+        QTRY_VERIFY_WITH_TIMEOUT(reports.count() >= 5 && c->position > 1.0, 15000);
+
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(w->items(QStringLiteral("trackRow"), w->page()), before);
+        QCOMPARE(c->queue.size(), 5000);
+    }
+
+    void busyDisablesRefreshAndShowsTheLine() {
+        QVERIFY(!item("busyLine")->isVisible());
+        QVERIFY(item("refreshButton")->isEnabled());
+        c->busy = true;
+        c->changed();
+        QVERIFY(item("busyLine")->isVisible());
+        QTRY_COMPARE(item("busyLine")->height(), 2.0);
+        QVERIFY(!item("refreshButton")->isEnabled());
+        c->busy = false;
+        c->changed();
+        QVERIFY(!item("busyLine")->isVisible());
+        QVERIFY(item("refreshButton")->isEnabled());
+    }
+
+    void theNoticeBannerShowsAndCloses() {
+        QVERIFY(!item("noticeBanner")->isVisible());
+        c->notice(QStringLiteral("Сервер недоступен. Скачанная музыка продолжает работать."));
+        QVERIFY(item("noticeBanner")->isVisible());
+        QCOMPARE(item("noticeText")->property("text").toString(), c->message);
+        // Across the whole window, beside no sidebar.
+        QTRY_COMPARE(item("noticeBanner")->width(), w->shell()->width());
+        w->click(item("closeNoticeButton"));
+        QTRY_COMPARE(c->message, QString());
+        QVERIFY(!item("noticeBanner")->isVisible());
+    }
+
+    void theLoadingStateShowsUntilReady() {
+        c->ready = false;
+        c->changed();
+        QTRY_VERIFY(w->item(QStringLiteral("loadingIndicator"), true));
+        QCOMPARE(w->pageTitle(), QString());
+        // Everything else of the window stays usable.
+        QVERIFY(item("searchField")->isEnabled());
+        c->ready = true;
+        c->changed();
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Для тебя"));
+    }
+
+    void avatarShowsTheFirstCharacter_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("letter");
+        QTest::newRow("default") << "Слушатель"
+                                 << "С";
+        QTest::newRow("lower case") << "ёжик"
+                                    << "Ё";
+        QTest::newRow("combining accent") << "e\u0301va"
+                                          << "E\u0301";
+        QTest::newRow("outside the BMP") << "\U0001D4B6lex"
+                                         << "\U0001D4B6";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void avatarShowsTheFirstCharacter() {
+        QFETCH(QString, name);
+        QFETCH(QString, letter);
+        c->username = name;
+        c->changed();
+        QCOMPARE(item("avatarLetter")->property("text").toString(), letter);
+    }
+
+    void statusPillSaysTheMode_data() {
+        QTest::addColumn<bool>("demo");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("demo") << true << false << "Демо-режим";
+        QTest::newRow("demo wins over online") << true << true << "Демо-режим";
+        QTest::newRow("online") << false << true << "На связи";
+        QTest::newRow("offline") << false << false << "Офлайн";
+    }
+
+    void statusPillSaysTheMode() {
+        QFETCH(bool, demo);
+        QFETCH(bool, online);
+        QFETCH(QString, label);
+        c->demo = demo;
+        c->online = online;
+        c->changed();
+        QCOMPARE(w->items(QStringLiteral("statusPillLabel"), item("statusPill"))
+                     .constFirst()
+                     ->property("text")
+                     .toString(),
+                 label);
+    }
+
+    void rowsShowTheQualityBadge_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("demo");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("green");
+        QTest::newRow("demo track") << "WAV" << true << "DEMO · WAV" << true;
+        QTest::newRow("FLAC") << "FLAC" << false << "FLAC" << true;
+        QTest::newRow("AIFF") << "AIFF" << false << "AIFF" << true;
+        QTest::newRow("MP3") << "MP3" << false << "MP3" << false;
+        QTest::newRow("lower-case flac") << "flac" << false << "flac" << false;
+    }
+
+    void rowsShowTheQualityBadge() {
+        QFETCH(QString, format);
+        QFETCH(bool, demo);
+        QFETCH(QString, label);
+        QFETCH(bool, green);
+        Track::Fields f = made(1).fields();
+        f.format = format;
+        f.demo = demo;
+        c->tracks = {Track(f)};
+        c->changed();
+        w->setSection(1);
+        QTRY_COMPARE(int(rows().size()), 1);
+        QQuickItem* badge = w->items(QStringLiteral("qualityBadge"), rows().constFirst()).value(0);
+        QVERIFY(badge);
+        QCOMPARE(badge->property("label").toString(), label);
+        QCOMPARE(badge->property("textColor").value<QColor>(),
+                 QColor(green ? QStringLiteral("#8EE0A6") : QStringLiteral("#C4C4CF")));
+    }
+
+    // ---- lifecycle
+
+    // The platform's lifecycle notifications, as the shell hears them.
+    void lifecycleChangesReachTheController_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("refreshes");
+        QTest::newRow("active again: refresh") << int(Qt::ApplicationActive) << true;
+        QTest::newRow("inactive: save") << int(Qt::ApplicationInactive) << false;
+        QTest::newRow("hidden: save") << int(Qt::ApplicationHidden) << false;
+        QTest::newRow("suspended: save") << int(Qt::ApplicationSuspended) << false;
+    }
+
+    void lifecycleChangesReachTheController() {
+        QFETCH(int, state);
+        QFETCH(bool, refreshes);
+        // Something is playing and has been listened to for five seconds.
+        await(c->playTrack(c->tracks[0], c->tracks));
+        QVERIFY(c->eventId);
+        const QString event = *c->eventId;
+        c->listened = 5;
+        // A server to refresh from.
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        c->demo = false;
+        c->online = true;
+        c->server = server.url("").toString();
+        if (c->server.endsWith(u'/'))
+            c->server.chop(1);
+        c->token = QStringLiteral("token");
+
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationState(state));
+        if (refreshes) {
+            // A refresh starts by asking who the account is.
+            QTRY_VERIFY(!server.requestsFor("/api/auth/me").isEmpty());
+            QTRY_VERIFY(!c->refreshing);
+        } else {
+            QTRY_VERIFY(c->events.contains(event));
+            QVERIFY(server.requestsFor("/api/auth/me").isEmpty());
+        }
+        c->demo = true;
+        c->server.clear();
+        c->token.clear();
+    }
+
+    // ---- figures for a person to read (only when asked for)
+
+    void uiThreadTimeDuringPlayback() {
+        if (qEnvironmentVariableIsEmpty("TAVUNE_MEASURE"))
+            QSKIP("set TAVUNE_MEASURE to print the UI thread's CPU time over 10 s of playback");
+        c->tracks = library(m_demoTracks, 5000);
+        c->changed();
+        w->setSection(1);
+        QTRY_VERIFY(w->page() && w->page()->property("count").toInt() == 5000);
+        w->settle();
+        await(c->playTrack(c->tracks[0], c->tracks));
+        QTRY_VERIFY(c->playing);
+        QSignalSpy reports(c->audio->player(), &MpvPlayer::positionChanged);
+        QSignalSpy notices(c, &AppController::changed);
+        const auto threadSeconds = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+        };
+        const int resetsBefore = c->visibleTracks()->resets();
+        const double before = threadSeconds();
+        QTest::qWait(10000);
+        const double spent = threadSeconds() - before;
+        qInfo("UI thread CPU over 10 s of playback: %.3f s (%.1f %%), %lld position reports, "
+              "%lld change notifications, %d resets of the track list",
+              spent, spent * 10, qlonglong(reports.count()), qlonglong(notices.count()),
+              c->visibleTracks()->resets() - resetsBefore);
+    }
+
+    // ---- screenshots for a person to look at (only when asked for)
+
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("TAVUNE_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("set TAVUNE_SCREENSHOTS to a folder to write screenshots of the window");
+        QDir().mkpath(folder);
+        c->notice(QStringLiteral("Сервер недоступен. Скачанная музыка продолжает работать."));
+        for (const QSize size : {QSize(1280, 800), QSize(700, 900)}) {
+            w->resize(size.width(), size.height());
+            for (int section : {0, 1, 2}) {
+                w->setSection(section);
+                QTRY_VERIFY(w->page());
+                QTest::qWait(300);
+                const QImage shot = w->window()->grabWindow();
+                QVERIFY(shot.save(QStringLiteral("%1/shell-%2x%3-section%4.png")
+                                      .arg(folder)
+                                      .arg(size.width())
+                                      .arg(size.height())
+                                      .arg(section)));
+            }
+        }
+        // The narrow layout's drawer, over a mix.
+        openMix(QStringLiteral("demo-night"));
+        QTRY_VERIFY(w->page());
+        w->click(item("menuButton"));
+        QObject* drawer = w->window()->findChild<QObject*>(QStringLiteral("drawer"));
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QTest::qWait(300);
+        QVERIFY(
+            w->window()->grabWindow().save(folder + QStringLiteral("/shell-700x900-drawer.png")));
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
