@@ -119,6 +119,9 @@ private Q_SLOTS:
         await(c->addToMix(mix, t));
         QCOMPARE(c->message, QStringLiteral("Трек уже в плейлисте."));
         QTRY_VERIFY(!c->syncing);
+        // A change made while a sync runs waits for the next one.
+        await(c->sync());
+        QVERIFY(await(c->store->pending()).isEmpty());
         QCOMPARE(m_server->playlists[0].trackIds, c->mixes[0].trackIds());
 
         // A track standing twice goes entirely.
