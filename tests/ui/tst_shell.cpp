@@ -113,6 +113,8 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        // Play requests still on their way would land in the next test.
+        QTRY_VERIFY(c->playChain.isFinished());
         w.reset();
         await(c->audio->stop());
         c->current.reset();
@@ -261,26 +263,55 @@ private Q_SLOTS:
             QVERIFY(!c->current);
     }
 
-    void ctrlArrowsSwitchTracksFromTheSearchField_data() {
+    void trackShortcutsActFromTheSearchField_data() {
         QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Ctrl+Right plays the next track") << int(Qt::Key_Right) << "demo-3";
-        QTest::newRow("Ctrl+Left plays the previous track") << int(Qt::Key_Left) << "demo-1";
+        const int ctrl = int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Right plays the next track") << int(Qt::Key_Right) << ctrl << "demo-3";
+        QTest::newRow("Ctrl+Left plays the previous track")
+            << int(Qt::Key_Left) << ctrl << "demo-1";
+        // Exactly the modifiers shown, no more.
+        QTest::newRow("Ctrl+Shift+Right is no shortcut")
+            << int(Qt::Key_Right) << int(Qt::ControlModifier | Qt::ShiftModifier) << "demo-2";
+        QTest::newRow("Alt+Right is no shortcut")
+            << int(Qt::Key_Right) << int(Qt::AltModifier) << "demo-2";
+        QTest::newRow("Shift+Space is no shortcut")
+            << int(Qt::Key_Space) << int(Qt::ShiftModifier) << "demo-2";
     }
 
-    void ctrlArrowsSwitchTracksFromTheSearchField() {
+    void trackShortcutsActFromTheSearchField() {
         QFETCH(int, key);
+        QFETCH(int, modifiers);
         QFETCH(QString, expected);
         await(c->playTrack(c->tracks[2], c->tracks));
         QCOMPARE(currentId(), QStringLiteral("demo-2"));
         QQuickItem* field = w->focusSearch();
         QVERIFY(field);
         w->type(QStringLiteral("ab"));
-        QTest::keyClick(w->window(), Qt::Key(key), Qt::ControlModifier);
+        const int serial = c->playSerial;
+        QTest::keyClick(w->window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        // A play request takes its number at once; none means no shortcut acted.
+        QCOMPARE(c->playSerial, serial + (expected == QStringLiteral("demo-2") ? 0 : 1));
         QTRY_COMPARE(currentId(), expected);
-        // The field kept its text and its focus.
-        QCOMPARE(field->property("text").toString(), QStringLiteral("ab"));
         QVERIFY(field->hasActiveFocus());
+        if (key != Qt::Key_Space)
+            QCOMPARE(field->property("text").toString(), QStringLiteral("ab"));
+    }
+
+    void aHeldKeyRepeatsItsAction() {
+        await(c->playTrack(c->tracks[0], c->tracks));
+        const int serial = c->playSerial;
+        for (bool repeat : {false, true, true}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier, QString(),
+                            repeat);
+            QCoreApplication::sendEvent(w->window(), &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::ControlModifier);
+        QCoreApplication::sendEvent(w->window(), &release);
+        QCOMPARE(c->playSerial, serial + 3);
+        // Only the newest of the quick requests plays.
+        QTRY_COMPARE(currentId(), QStringLiteral("demo-1"));
     }
 
     void shortcutsActInTheDrawerButNotInADialog() {
