@@ -4,6 +4,7 @@
 #include "support/localhttpserver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlComponent>
@@ -124,6 +125,15 @@ private Q_SLOTS:
         c->playing = false;
         c->buffering = false;
         c->position = 0;
+    }
+
+    void theFontsTravelWithTheProgram() {
+        for (const char* name : {"Manrope-Regular", "Manrope-Medium", "Manrope-SemiBold",
+                                 "Manrope-Bold", "Manrope-ExtraBold", "MaterialIcons-Regular"})
+            QVERIFY2(QFile::exists(QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(name))),
+                     name);
+        QCOMPARE(QGuiApplication::font().family(), QStringLiteral("Manrope"));
+        QCOMPARE(w->window()->property("title").toString(), QStringLiteral("Tavune"));
     }
 
     // ---- layout
