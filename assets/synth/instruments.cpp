@@ -338,6 +338,9 @@ void bass808(Bus& bus, const std::vector<BassNote>& notes, double decay, double 
             active = true;
             ++current;
         }
+        // The first sample can fall a rounding error before the first note.
+        if (current == 0)
+            continue;
         const BassNote& n = notes[current - 1];
         if (active && t >= n.start + n.length)
             active = false;

@@ -559,10 +559,10 @@ public:
         case ObsCoreIdle:
             if (const auto idle = flag()) {
                 // An idle core after the application paused is not waiting for
-                // data.
+                // data, and neither is one with nothing loaded (at start).
                 if (!*idle)
                     setBuffering(false);
-                else if (!m_idleMeansPaused)
+                else if (!m_idleMeansPaused && m_source)
                     setBuffering(true);
                 m_idleMeansPaused = false;
             }

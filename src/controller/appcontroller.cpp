@@ -227,7 +227,10 @@ QCoro::Task<> AppController::_seedDemo() {
     for (int i = 0; i < 6; ++i) {
         const QString from = assets.filePath(QStringLiteral("assets/audio/demo_%1.wav").arg(i));
         const QString to = folder.filePath(QStringLiteral("demo_%1.wav").arg(i));
-        const qint64 bytes = co_await QtConcurrent::run(copyAsset, from, to);
+        // (A named future: g++ 12 destroys some temporaries of a co_await
+        // expression twice.)
+        QFuture<qint64> copying = QtConcurrent::run(copyAsset, from, to);
+        const qint64 bytes = co_await copying;
         Track::Fields f;
         f.id = QStringLiteral("demo-%1").arg(i);
         f.title = QString::fromUtf8(kDemoTracks[i].title);

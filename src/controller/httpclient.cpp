@@ -21,6 +21,21 @@ bool isJsonType(QByteArray type) {
     return type == "application/json" || type == "text/json" || type.endsWith("+json");
 }
 
+struct Decoded {
+    std::optional<Json> json;
+    bool broken = false;
+};
+
+Decoded decode(const QByteArray& text) {
+    Decoded d;
+    try {
+        d.json = Json::parse(text);
+    } catch (const JsonError&) {
+        d.broken = true;
+    }
+    return d;
+}
+
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const {
         if (reply)
@@ -197,20 +212,20 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
 
         const bool success = status >= 200 && status < 300;
         if (isJsonType(response.contentType) && !response.body.isEmpty()) {
-            try {
-                if (response.body.size() >= kDecodeOffThreadBytes) {
-                    const QByteArray text = response.body;
-                    response.json =
-                        co_await QtConcurrent::run([text] { return Json::parse(text); });
-                } else {
-                    response.json = Json::parse(response.body);
-                }
-            } catch (const JsonError&) {
-                // A success whose body is broken fails its caller's shape
-                // check; a failure simply carries no decoded body.
-                if (success)
-                    throw;
+            Decoded decoded;
+            if (response.body.size() >= kDecodeOffThreadBytes) {
+                // (A named future and no closure in the co_await expression:
+                // g++ 12 destroys such temporaries twice.)
+                QFuture<Decoded> parsing = QtConcurrent::run(decode, response.body);
+                decoded = co_await parsing;
+            } else {
+                decoded = decode(response.body);
             }
+            // A success whose body is broken fails its caller's shape check;
+            // a failure simply carries no decoded body.
+            if (decoded.broken && success)
+                throw JsonError("the server's answer is not valid JSON");
+            response.json = std::move(decoded.json);
         }
         if (!success)
             throw HttpError(HttpError::Kind::Status,
