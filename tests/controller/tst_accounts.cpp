@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -107,6 +109,25 @@ private Q_SLOTS:
                  m_harness->supportDir() + "/tavune/" + folderOf(m_server->baseUrl(), "Anna"));
         QCOMPARE(c->tracks.size(), 20);
         QVERIFY(!c->busy && !c->switchingAccount);
+    }
+
+    // The token lives in the secure store only: no file of the player's
+    // folders or preferences holds it.
+    void theTokenIsInNoFile() {
+        QVERIFY(await(c->login(m_server->baseUrl(), "anna", m_server->password, false)));
+        QTRY_VERIFY(!c->syncing && !c->refreshing);
+        const QByteArray secret = c->token.toUtf8();
+        QVERIFY(secret.size() >= 8);
+        QDirIterator files(QFileInfo(m_harness->preferencesFile()).absolutePath(),
+                           QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        int looked = 0;
+        while (files.hasNext()) {
+            QFile f(files.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(!f.readAll().contains(secret), qPrintable(f.fileName()));
+            ++looked;
+        }
+        QVERIFY(looked >= 2); // the preferences and the account's store at least
     }
 
     void aRefusedSignInChangesNothing() {

@@ -199,6 +199,31 @@ private Q_SLOTS:
         QVERIFY(!c->busy);
     }
 
+    // Dragging the slider only moves the number; releasing asks the server once.
+    void theDiscoverySliderCallsTheServerOnRelease() {
+        m_server->clearRequests();
+        for (double v : {0.1, 0.2, 0.35, 0.5})
+            c->previewDiscovery(v);
+        QCOMPARE(c->discovery, 0.5);
+        QVERIFY(m_server->requestsFor("R1").isEmpty());
+        await(c->setDiscovery(0.5));
+        QCOMPARE(m_server->requestsFor("R1").size(), 1);
+        QCOMPARE(await(c->store->read("discovery"))->toDouble(), 0.5);
+    }
+
+    // An answer that arrives after the text changed is dropped.
+    void anOvertakenAnswerChangesNothing() {
+        m_server->fail("D1", {0, {}, "application/json", 600, false, 1});
+        c->query = "zz";
+        auto slow = c->searchExternal();
+        QTRY_VERIFY(c->externalSearching);
+        c->query = "zzz";
+        ++c->searchSerial; // what typing does
+        await(std::move(slow));
+        QVERIFY(c->externalResults.isEmpty());
+        QVERIFY(c->externalNotes.isEmpty());
+    }
+
     void artistKeys() {
         QCOMPARE(AppController::artistKey("  The   Night\tRiders \n"),
                  AppController::artistKey("the night riders"));

@@ -93,6 +93,20 @@ private Q_SLOTS:
             QVERIFY(s.track().id() != t.id());
     }
 
+    void aLikeToggledTwiceOfflineQueuesTheLastState() {
+        m_server->fail("T4", {503, {}, "application/json", 0, false, -1});
+        const Track t = c->tracks[9];
+        await(c->toggleLike(t));
+        QTRY_VERIFY(!c->syncing);
+        await(c->toggleLike(t));
+        QTRY_VERIFY(!c->syncing);
+        const QList<PendingAction> queue = pending();
+        QCOMPARE(queue.size(), 1);
+        QCOMPARE(queue[0].payload, t.liked() ? QStringLiteral(R"({"enabled":true})")
+                                             : QStringLiteral(R"({"enabled":false})"));
+        QCOMPARE(trackWith(t.id()).liked(), t.liked());
+    }
+
     void resetHiddenQueuesOneActionPerTrack() {
         m_server->fail("T5", {503, {}, "application/json", 0, false, -1});
         for (int i = 0; i < 3; ++i)

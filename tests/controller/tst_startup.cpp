@@ -102,6 +102,16 @@ private Q_SLOTS:
         QCOMPARE(second.mixes.size(), 2);
     }
 
+    void demoCopiesAreCountedButNeverRemoved() {
+        ControllerHarness h;
+        AppController& c = h.start();
+        QCOMPARE(c.downloadedCount(), 6);
+        await(c.removeDownload(c.tracks[0]));
+        QVERIFY(c.tracks[0].localPath());
+        QVERIFY(QFileInfo::exists(*c.tracks[0].localPath()));
+        QCOMPARE(c.downloadedCount(), 6);
+    }
+
     void aDeletedCopyBecomesAStream() {
         ControllerHarness h;
         h.start();
