@@ -35,9 +35,7 @@ private Q_SLOTS:
         m_server->externalItems = {externalItem("1", "https://soundcloud.example/a"),
                                    externalItem("2", "https://soundcloud.example/b")};
         m_harness = std::make_unique<ControllerHarness>();
-        m_harness->preferences().setValue("server", m_server->baseUrl());
-        m_harness->preferences().setValue("username", m_server->username);
-        m_harness->secrets().entries.insert("token", m_server->token);
+        m_harness->saveAccount(m_server->baseUrl(), m_server->username, m_server->token);
         c = &m_harness->start();
         c->ticker.stop();
         QVERIFY(c->online);

@@ -41,9 +41,7 @@ private Q_SLOTS:
         m_server->generateLibrary(12, 2, 5);
         m_server->token = QStringLiteral("secret-token");
         m_harness = std::make_unique<ControllerHarness>();
-        m_harness->preferences().setValue("server", m_server->baseUrl());
-        m_harness->preferences().setValue("username", m_server->username);
-        m_harness->secrets().entries.insert("token", m_server->token);
+        m_harness->saveAccount(m_server->baseUrl(), m_server->username, m_server->token);
         m_harness->pickAudioFiles = [this]() -> QCoro::Task<QStringList> { co_return m_picked; };
         c = &m_harness->start();
         c->ticker.stop();

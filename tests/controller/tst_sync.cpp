@@ -27,9 +27,7 @@ class TestSync : public QObject {
 
     // A signed-in start: the saved address and token of the fake server's account.
     AppController& startSignedIn() {
-        m_harness->preferences().setValue("server", m_server->baseUrl());
-        m_harness->preferences().setValue("username", m_server->username);
-        m_harness->secrets().entries.insert("token", m_server->token);
+        m_harness->saveAccount(m_server->baseUrl(), m_server->username, m_server->token);
         c = &m_harness->start();
         c->ticker.stop();
         return *c;

@@ -27,6 +27,12 @@ public:
     [[nodiscard]] QString demoDir() const { return supportDir() + QStringLiteral("/tavune/demo"); }
     [[nodiscard]] Preferences& preferences() { return *m_preferences; }
     [[nodiscard]] FakeSecretStore& secrets() { return *m_secrets; }
+    // What a sign-in leaves behind, so the next start is in server mode.
+    void saveAccount(const QString& server, const QString& username, const QString& token) {
+        m_preferences->setValue(QStringLiteral("server"), server);
+        m_preferences->setValue(QStringLiteral("username"), username);
+        m_secrets->entries.insert(QStringLiteral("token"), token);
+    }
     [[nodiscard]] QString preferencesFile() const {
         return m_root.filePath(QStringLiteral("preferences.ini"));
     }
