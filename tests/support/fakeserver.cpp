@@ -350,6 +350,10 @@ QByteArray FakeServer::routeKey(const QByteArray& method, const QByteArray& path
 
 void FakeServer::accept() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        // Answers go out in more than one write; without this, Nagle's rule
+        // and the client's delayed acknowledgement hold each small answer
+        // back for 40 ms on a kept-alive connection.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* c = new Connection;
         c->socket = socket;
         c->id = ++m_connectionCount;
