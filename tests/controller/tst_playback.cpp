@@ -91,7 +91,7 @@ private Q_SLOTS:
         QVERIFY(!opened.contains("long-1"));
         QCOMPARE(opened.last(), QStringLiteral("long-2"));
         QCOMPARE(c->current->id(), QStringLiteral("long-2"));
-        QVERIFY(!c->buffering);
+        QTRY_VERIFY(!c->buffering);
         QVERIFY(c->eventId.has_value());
         QTRY_VERIFY(c->playing);
         QTRY_VERIFY(c->position > 0);
@@ -229,9 +229,11 @@ private Q_SLOTS:
     void aFileThatCannotBePlayedGivesTheNotice() {
         const Track missing = localTrack("missing", m_media.filePath("missing.wav"), 10);
         await(c->playTrack(missing));
-        QVERIFY(!c->buffering);
         QTRY_COMPARE(c->message,
                      QStringLiteral("Не удалось воспроизвести трек. Проверь файл и подключение."));
+        // The player's own reports of the failed load arrive after the request
+        // ended; they settle on "not buffering".
+        QTRY_VERIFY(!c->buffering);
     }
 
     // The event of a track left with more than two seconds to go is skipped.
