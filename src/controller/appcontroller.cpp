@@ -253,11 +253,7 @@ QCoro::Task<> AppController::_seedDemo() {
             {QStringLiteral("demo-1"), QStringLiteral("demo-3"), QStringLiteral("demo-4")}),
     };
     co_await _persistTracks();
-    JsonArray stored;
-    for (const Mix& m : std::as_const(mixes))
-        stored.push_back(m.toJson());
-    const QString key = QStringLiteral("mixes");
-    co_await store->write(key, Json(std::move(stored)));
+    co_await saveMixes();
     _localSuggestions();
 }
 

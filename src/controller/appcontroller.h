@@ -273,6 +273,9 @@ Q_SIGNALS:
 
 private:
     bool accountSwitchAllowed();
+    // Runs the step after every play request before it; the chain goes on
+    // whether the step fails or not.
+    QCoro::Task<> onPlayChain(std::function<QCoro::Task<>()> step);
     void replaceTrack(const Track& next);
     [[nodiscard]] Mix latestMix(const Mix& mix) const;
     void replaceMix(const Mix& next);

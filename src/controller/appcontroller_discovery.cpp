@@ -139,20 +139,11 @@ QCoro::Task<> AppController::playExternal(ExternalTrack ext) {
         const HttpResponse answer = co_await http->send(authorized(routes::D2(server, ext.url())));
         if (serial == playSerial) {
             // Runs on the play chain, after every earlier play request.
-            const QFuture<void> before = playChain;
-            auto tail = std::make_shared<QPromise<void>>();
-            tail->start();
-            playChain = tail->future();
-            co_await before;
-            std::exception_ptr failure;
-            try {
-                co_await _playExternalNow(ext, answer, serial);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            tail->finish();
-            if (failure)
-                std::rethrow_exception(failure);
+            std::function<QCoro::Task<>()> step = [this, ext, answer, serial] {
+                return _playExternalNow(ext, answer, serial);
+            };
+            QCoro::Task<> chained = onPlayChain(std::move(step));
+            co_await chained;
         }
     } catch (...) {
         if (serial == playSerial)

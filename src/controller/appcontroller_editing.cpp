@@ -57,14 +57,9 @@ QCoro::Task<> AppController::toggleLike(Track track) {
     const bool liked = !t.liked();
     if (liked && hidden.remove(t.id()))
         co_await saveHidden();
-    const Track next = t.copy(false, liked);
-    for (Track& entry : tracks)
-        if (entry.id() == next.id())
-            entry = next;
+    replaceTrack(t.copy(false, liked));
     co_await _persistTracks();
     co_await queueAction(routes::T4(t.id(), liked));
-    if (current && current->id() == next.id())
-        current = next;
     _localSuggestions();
     notify();
     detach(sync(), "synchronising a like");
@@ -72,13 +67,8 @@ QCoro::Task<> AppController::toggleLike(Track track) {
 
 QCoro::Task<> AppController::hideTrack(Track track) {
     hidden.insert(track.id());
-    const Track next = latest(track).copy(false, false);
-    for (Track& entry : tracks)
-        if (entry.id() == next.id())
-            entry = next;
+    replaceTrack(latest(track).copy(false, false));
     co_await _persistTracks();
-    if (current && current->id() == next.id())
-        current = next;
     co_await saveHidden();
     co_await queueAction(routes::T5(track.id(), true));
     _localSuggestions();

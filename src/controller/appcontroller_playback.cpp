@@ -47,8 +47,17 @@ QCoro::Task<> AppController::playTrack(Track track, std::optional<QList<Track>> 
     if (switchingAccount)
         co_return;
     const int serial = ++playSerial;
+    std::function<QCoro::Task<>()> step = [this, track, from, serial] {
+        return _playTrackNow(track, from, serial);
+    };
+    // (Awaited as a named task: g++ 12 mishandles temporaries in co_await.)
+    QCoro::Task<> chained = onPlayChain(std::move(step));
+    co_await chained;
+}
+
+QCoro::Task<> AppController::onPlayChain(std::function<QCoro::Task<>()> step) {
     // The chain's tail never fails, so a failed request cannot block the
-    // ones after it; this request's own failure still reaches its caller.
+    // ones after it; the step's own failure still reaches its caller.
     const QFuture<void> before = playChain;
     auto tail = std::make_shared<QPromise<void>>();
     tail->start();
@@ -56,7 +65,8 @@ QCoro::Task<> AppController::playTrack(Track track, std::optional<QList<Track>> 
     co_await before;
     std::exception_ptr failure;
     try {
-        co_await _playTrackNow(std::move(track), std::move(from), serial);
+        QCoro::Task<> running = step();
+        co_await running;
     } catch (...) {
         failure = std::current_exception();
     }

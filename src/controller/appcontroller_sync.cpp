@@ -131,13 +131,9 @@ QCoro::Task<> AppController::refresh(bool force) {
         embeddings = std::move(nextEmbeddings);
 
         const QString statsKey = QStringLiteral("stats");
-        const QString mixesKey = QStringLiteral("mixes");
         const QString embeddingsKey = QStringLiteral("embeddings");
-        JsonArray storedMixes;
-        for (const Mix& m : std::as_const(mixes))
-            storedMixes.push_back(m.toJson());
         co_await store->write(statsKey, Json(stats));
-        co_await store->write(mixesKey, Json(std::move(storedMixes)));
+        co_await saveMixes();
         co_await store->write(embeddingsKey, Json(embeddings));
 
         online = true;
