@@ -15,6 +15,7 @@ packages=(
   fonts-manrope fonts-material-design-icons-iconfont
   libbenchmark-dev
   xvfb xauth
+  dbus dbus-daemon gnome-keyring libsecret-1-0
 )
 
 missing=()
