@@ -85,7 +85,10 @@ private Q_SLOTS:
         QTRY_VERIFY(c->externalSearching);
         c->search("");
         QVERIFY(!c->externalSearching);
-        QTest::qWait(2500);
+        // The request is dropped on the wire, not left to run out.
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->aborted().size(), 1, 1500);
+        QCOMPARE(m_server->aborted().first().route, QByteArray("D1"));
+        QCOMPARE(m_server->aborted().first().query.queryItemValue("q"), QStringLiteral("zzzz"));
         QVERIFY(c->externalResults.isEmpty());
         QVERIFY(c->externalNotes.isEmpty());
     }

@@ -209,6 +209,9 @@ struct FakeServer::Connection {
     qint64 pos = 0;
     qint64 end = 0;
     QTimer* pacer = nullptr;
+    // The request waiting for its answer (a delayed one), until the answer
+    // starts or the client goes away.
+    std::optional<Recorded> waiting;
 };
 
 FakeServer::FakeServer(QObject* parent)
@@ -266,6 +269,7 @@ QList<FakeServer::Recorded> FakeServer::requestsFor(const QByteArray& routeKey) 
 
 void FakeServer::clearRequests() {
     m_requests.clear();
+    m_aborted.clear();
 }
 
 QByteArray FakeServer::routeKey(const QByteArray& method, const QByteArray& path) {
@@ -361,7 +365,12 @@ void FakeServer::accept() {
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { pump(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            delete m_connections.take(socket);
+            Connection* gone = m_connections.take(socket);
+            if (gone && gone->waiting) {
+                m_aborted.append(*gone->waiting);
+                emit requestAborted(*gone->waiting);
+            }
+            delete gone;
             socket->deleteLater();
         });
         if (socket->bytesAvailable() > 0)
@@ -536,8 +545,10 @@ void FakeServer::dispatch(QTcpSocket* socket, Recorded request, bool keepAlive) 
     }
 
     const auto go = [this, socket, request, keepAlive, fault] {
-        if (!m_connections.contains(socket))
+        Connection* c = m_connections.value(socket);
+        if (!c)
             return;
+        c->waiting.reset();
         if (!fault || (fault->status == 0 && !fault->drop)) {
             answer(socket, request, keepAlive);
         } else if (fault->drop) {
@@ -550,8 +561,10 @@ void FakeServer::dispatch(QTcpSocket* socket, Recorded request, bool keepAlive) 
             send(socket, request, std::move(r), keepAlive);
         }
     };
-    if (fault && fault->delayMs > 0)
+    if (fault && fault->delayMs > 0) {
+        m_connections.value(socket)->waiting = request;
         QTimer::singleShot(fault->delayMs, Qt::PreciseTimer, socket, go);
+    }
     else
         go();
 }

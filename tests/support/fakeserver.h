@@ -100,6 +100,9 @@ public:
     [[nodiscard]] const QList<Recorded>& requests() const { return m_requests; }
     [[nodiscard]] QList<Recorded> requestsFor(const QByteArray& routeKey) const;
     void clearRequests();
+    // Requests held back by a delay whose client closed the connection
+    // before the answer began: what a cancelled request looks like here.
+    [[nodiscard]] const QList<Recorded>& aborted() const { return m_aborted; }
     // Connections accepted so far.
     [[nodiscard]] int connectionCount() const { return m_connectionCount; }
 
@@ -171,6 +174,7 @@ public:
 
 signals:
     void requestReceived(const FakeServer::Recorded& request);
+    void requestAborted(const FakeServer::Recorded& request);
 
 private:
     struct Connection;
@@ -211,6 +215,7 @@ private:
     QTcpServer m_server;
     QHash<QTcpSocket*, Connection*> m_connections;
     int m_connectionCount = 0;
+    QList<Recorded> m_aborted;
     QList<std::pair<QByteArray, Fault>> m_faults;
     QMap<QByteArray, std::pair<QByteArray, int>> m_redirects;
     QList<Recorded> m_requests;
