@@ -401,8 +401,8 @@ FocusScope {
         }
     }
 
-    // Home, statistics, games, settings and the artist page arrive with
-    // their own pages; until then each shows its heading.
+    // Home, statistics, games and settings arrive with their own pages;
+    // until then each shows its heading.
     Component {
         id: homePage
         Placeholder {
@@ -425,14 +425,7 @@ FocusScope {
     }
     Component {
         id: artistPage
-        Placeholder {
-            title: Controller.artist
-            Button {
-                text: "Назад"
-                flat: true
-                onClicked: Controller.runCloseArtist()
-            }
-        }
+        ArtistPage { horizontalPadding: shell.pagePadding }
     }
 
     Component {
@@ -440,7 +433,7 @@ FocusScope {
         LibraryPage {
             readonly property int section: content.section
             horizontalPadding: shell.pagePadding
-            mixShown: section === 7
+            mixId: section === 7 ? shell.selectedMixId : ""
             model: section === 1 ? Controller.visibleTracks
                  : section === 2 ? Controller.likedTracks
                  : section === 3 ? Controller.downloadedTracks

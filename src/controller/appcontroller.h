@@ -12,6 +12,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QFuture>
+#include <QJSValue>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -73,6 +74,25 @@ class AppController : public QObject {
     Q_PROPERTY(QVariant current READ currentTrack NOTIFY changed)
     Q_PROPERTY(QString currentId READ currentId NOTIFY changed)
     Q_PROPERTY(int downloadedCount READ downloadedCount NOTIFY changed)
+    Q_PROPERTY(TrackListModel* artistTrackList READ artistTrackList CONSTANT)
+    Q_PROPERTY(QString artistSubtitle READ artistSubtitle NOTIFY changed)
+    Q_PROPERTY(bool externalSearching MEMBER externalSearching NOTIFY changed)
+    Q_PROPERTY(QStringList externalNotes MEMBER externalNotes NOTIFY changed)
+    Q_PROPERTY(QString resolvingUrl READ resolvingUrlText NOTIFY changed)
+    Q_PROPERTY(QStringList importedUrlList READ importedUrlList NOTIFY changed)
+    // Track id -> fraction of its running download.
+    Q_PROPERTY(QVariantMap downloadProgress READ downloadProgress NOTIFY changed)
+    // "hh:mm" of the sleep timer's stop in local time, "" while no timer runs.
+    Q_PROPERTY(QString sleepAtText READ sleepAtText NOTIFY changed)
+    // Home, statistics and settings pages.
+    Q_PROPERTY(QVariantMap statistics READ statistics NOTIFY changed)
+    Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
+    Q_PROPERTY(QString deviceStorageText READ deviceStorageText NOTIFY changed)
+    Q_PROPERTY(QString serverStorageText READ serverStorageText NOTIFY changed)
+    Q_PROPERTY(double serverStorageFraction READ serverStorageFraction NOTIFY changed)
+    Q_PROPERTY(int fingerprintCount READ fingerprintCount NOTIFY changed)
+    Q_PROPERTY(int hiddenCount READ hiddenCount NOTIFY changed)
+    Q_PROPERTY(QString exampleAddress READ exampleAddress CONSTANT)
 
 public:
     explicit AppController(TavuneAudio* audio, Platform platform = Platform::system(),
@@ -137,6 +157,11 @@ public:
     double listened = 0;
     int ticks = 0;
     int playSerial = 0;
+    // Actions queued when a refresh began or while it runs. A sync may send
+    // them while the refresh's answers are on their way, and those answers
+    // may predate them, so the refresh keeps the local state of these tracks
+    // and playlists even when the queue no longer holds them.
+    QSet<QString> unsettledActions;
     QFuture<void> playChain;
     bool refreshing = false;
     bool switchingAccount = false;
@@ -247,6 +272,36 @@ public:
     Q_INVOKABLE void startPrevious();
     // Plays row `row` of a track list model with the whole list as the queue.
     Q_INVOKABLE void startPlayFrom(TrackListModel* list, int row);
+    // One action on a track of a list, by the key of the track's actions
+    // menu ("artist", "download", "remove", "hide", "remove-mix", or a mix's
+    // identifier to add it there) or "like". `mixId` is the mix the row is in.
+    Q_INVOKABLE void trackAction(TrackListModel* list, const QString& trackId, const QString& key,
+                                 const QString& mixId = {});
+    // What the information dialog says about a track of a list.
+    Q_INVOKABLE QString informationText(TrackListModel* list, const QString& trackId) const;
+    [[nodiscard]] static QString information(const Track& track);
+    // `fields` holds "title", "artist", "album" and "genre".
+    Q_INVOKABLE void startEditTrack(TrackListModel* list, const QString& trackId,
+                                    const QVariantMap& fields);
+    Q_INVOKABLE void startCreateMix(const QString& name);
+    Q_INVOKABLE void startUploadFiles();
+    Q_INVOKABLE void runOpenArtist(const QString& name) { openArtist(name); }
+    Q_INVOKABLE void startSearchExternal();
+    // External hits are named by their page address.
+    Q_INVOKABLE void startPlayExternal(const QString& url);
+    Q_INVOKABLE void startImportExternal(const QString& url);
+    Q_INVOKABLE void startSeek(double seconds);
+    Q_INVOKABLE void runToggleShuffle() { toggleShuffle(); }
+    Q_INVOKABLE void runCycleRepeat() { cycleRepeat(); }
+    Q_INVOKABLE void startSetVolume(double v);
+    Q_INVOKABLE void startSetSpeed(double rate);
+    Q_INVOKABLE void startSetEq(const QString& name);
+    Q_INVOKABLE void runSleep(int minutes) { sleep(minutes); }
+    Q_INVOKABLE QStringList eqPresetNames() const;
+    Q_INVOKABLE QString clockText(double seconds) const;
+    // The queue as it is now, each entry as the library has it, in a list
+    // of its own that later changes of the queue leave alone. The caller owns it.
+    Q_INVOKABLE TrackListModel* queueSnapshot() const;
 
     [[nodiscard]] TrackListModel* visibleTracks() { return &qmlModels.visibleTracks; }
     [[nodiscard]] TrackListModel* likedTracks() { return &qmlModels.likedTracks; }
@@ -262,6 +317,41 @@ public:
     [[nodiscard]] QVariant currentTrack() const;
     // Cheap enough for every row to compare with, at every change.
     [[nodiscard]] QString currentId() const { return current ? current->id() : QString(); }
+    [[nodiscard]] TrackListModel* artistTrackList() { return &qmlModels.artistTracks; }
+    [[nodiscard]] QString artistSubtitle() const;
+    [[nodiscard]] QString resolvingUrlText() const { return resolvingUrl.value_or(QString()); }
+    [[nodiscard]] QStringList importedUrlList() const { return importedUrls.values(); }
+    [[nodiscard]] QVariantMap downloadProgress() const;
+    [[nodiscard]] QString sleepAtText() const;
+
+    // Home page: the hero button's wave (the first suggestion with all of
+    // them as the queue, else the first library track with an empty queue,
+    // else an upload), one suggestion with all of them as the queue, and
+    // the discovery slider while dragged and when released.
+    Q_INVOKABLE void startMyWave();
+    Q_INVOKABLE void startPlaySuggestion(int row);
+    Q_INVOKABLE void runPreviewDiscovery(double value) { previewDiscovery(value); }
+    Q_INVOKABLE void startSetDiscovery(double value);
+    // Settings page. `done` is called with whether the sign-in succeeded.
+    Q_INVOKABLE void startLogin(const QString& address, const QString& name,
+                                const QString& password, bool registering, const QJSValue& done);
+    Q_INVOKABLE void startLogout();
+    Q_INVOKABLE void startCreateAccount(const QString& login, const QString& password);
+    Q_INVOKABLE void startResetHidden();
+    // The statistics page's figures, from `stats` and the library:
+    // "hours", "plays", "uniqueTracks", "liked"; "days", the last seven UTC
+    // days oldest first, each with "key", "label", "minutes", "height" and
+    // "today"; "artists", each with "artist" and "minutes".
+    [[nodiscard]] QVariantMap statistics() const;
+    [[nodiscard]] bool downloading() const { return !downloads.isEmpty(); }
+    [[nodiscard]] QString deviceStorageText() const;
+    // "" until the server has reported its storage.
+    [[nodiscard]] QString serverStorageText() const;
+    // Used over limit, within 0 … 1; a limit of 0 reads as full once anything is stored.
+    [[nodiscard]] double serverStorageFraction() const;
+    [[nodiscard]] int fingerprintCount() const { return int(embeddings.size()); }
+    [[nodiscard]] int hiddenCount() const { return int(hidden.size()); }
+    [[nodiscard]] static QString exampleAddress() { return exampleServer; }
 
     // Follows changed(), so it is declared after every field it reads.
     ListModels qmlModels{this};

@@ -1,5 +1,13 @@
 #include "controller/appcontroller.h"
 #include "controller/tasks.h"
+#include "models/helpers.h"
+
+#include <QHash>
+#include <QJSEngine>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -44,4 +52,325 @@ void AppController::startPlayFrom(TrackListModel* list, int row) {
 
 QVariant AppController::currentTrack() const {
     return current ? QVariant(TrackListModel::values(*current)) : QVariant();
+}
+
+namespace {
+
+// The track of that id in the list, or in the library when the list has none.
+std::optional<Track> trackIn(const AppController& c, const TrackListModel* list, const QString& id) {
+    if (list)
+        for (const Track& t : list->tracks())
+            if (t.id() == id)
+                return t;
+    for (const Track& t : c.tracks)
+        if (t.id() == id)
+            return t;
+    return std::nullopt;
+}
+
+std::optional<Mix> mixWith(const AppController& c, const QString& id) {
+    for (const Mix& m : c.mixes)
+        if (m.id() == id)
+            return m;
+    return std::nullopt;
+}
+
+std::optional<ExternalTrack> hitAt(const AppController& c, const QString& url) {
+    for (const ExternalTrack& e : c.externalResults)
+        if (e.url() == url)
+            return e;
+    return std::nullopt;
+}
+
+} // namespace
+
+void AppController::trackAction(TrackListModel* list, const QString& trackId, const QString& key,
+                                const QString& mixId) {
+    const std::optional<Track> track = trackIn(*this, list, trackId);
+    if (!track)
+        return;
+    if (key == u"like") {
+        reported(this, toggleLike(*track));
+    } else if (key == u"artist") {
+        openArtist(track->artist());
+    } else if (key == u"download") {
+        reported(this, download(*track));
+    } else if (key == u"remove") {
+        reported(this, removeDownload(*track));
+    } else if (key == u"hide") {
+        reported(this, hideTrack(*track));
+    } else if (key == u"remove-mix") {
+        if (const std::optional<Mix> mix = mixWith(*this, mixId))
+            reported(this, removeFromMix(*mix, *track));
+    } else if (const std::optional<Mix> mix = mixWith(*this, key)) {
+        reported(this, addToMix(*mix, *track));
+    }
+}
+
+QString AppController::information(const Track& track) {
+    QString rate;
+    if (const std::optional<qint64> hz = track.sampleRate()) {
+        // Shortest decimal form, with at least one decimal: 44.1, 48.0.
+        rate = QString::number(double(*hz) / 1000, 'g', QLocale::FloatingPointShortest);
+        if (!rate.contains(u'.') && !rate.contains(u'e'))
+            rate += QStringLiteral(".0");
+        rate += QStringLiteral(" кГц");
+    }
+    QString depth;
+    if (const std::optional<qint64> bits = track.bitDepth())
+        depth = QStringLiteral("· %1 бит").arg(*bits);
+    return track.artist() + QStringLiteral("\n\nИсточник: ") + track.format() + u'\n' + rate +
+           u' ' + depth + u'\n' + fileSize(track.byteSize()) +
+           QStringLiteral("\n\nBluetooth может передавать звук со сжатием. Формат файла не "
+                          "гарантирует сквозной lossless.");
+}
+
+QString AppController::informationText(TrackListModel* list, const QString& trackId) const {
+    const std::optional<Track> track = trackIn(*this, list, trackId);
+    return track ? information(*track) : QString();
+}
+
+void AppController::startEditTrack(TrackListModel* list, const QString& trackId,
+                                   const QVariantMap& fields) {
+    const std::optional<Track> track = trackIn(*this, list, trackId);
+    if (!track)
+        return;
+    QMap<QString, QString> values;
+    for (const char* key : {"title", "artist", "album", "genre"}) {
+        const QString name = QString::fromLatin1(key);
+        values.insert(name, fields.value(name).toString());
+    }
+    reported(this, editTrack(*track, values));
+}
+
+void AppController::startCreateMix(const QString& name) {
+    reported(this, createMix(name));
+}
+
+void AppController::startUploadFiles() {
+    reported(this, uploadFiles());
+}
+
+void AppController::startSearchExternal() {
+    reported(this, searchExternal());
+}
+
+void AppController::startPlayExternal(const QString& url) {
+    if (const std::optional<ExternalTrack> hit = hitAt(*this, url))
+        reported(this, playExternal(*hit));
+}
+
+void AppController::startImportExternal(const QString& url) {
+    if (const std::optional<ExternalTrack> hit = hitAt(*this, url))
+        reported(this, importExternal(*hit));
+}
+
+void AppController::startSeek(double seconds) {
+    reported(this, seek(seconds));
+}
+
+void AppController::startSetVolume(double v) {
+    reported(this, setVolume(v));
+}
+
+void AppController::startSetSpeed(double rate) {
+    reported(this, setSpeed(rate));
+}
+
+void AppController::startSetEq(const QString& name) {
+    reported(this, setEq(name));
+}
+
+QStringList AppController::eqPresetNames() const {
+    QStringList names;
+    for (const auto& preset : eqPresets())
+        names << preset.first;
+    return names;
+}
+
+QString AppController::clockText(double seconds) const {
+    return clock(seconds);
+}
+
+TrackListModel* AppController::queueSnapshot() const {
+    QList<Track> entries;
+    entries.reserve(queue.size());
+    for (const Track& t : queue)
+        entries.append(latest(t));
+    auto* model = new TrackListModel;
+    model->setTracks(entries);
+    QJSEngine::setObjectOwnership(model, QJSEngine::JavaScriptOwnership);
+    return model;
+}
+
+QString AppController::artistSubtitle() const {
+    return QString::number(qmlModels.artistTracks.count()) + QStringLiteral(" треков • ") +
+           clock(qmlModels.artistSeconds) + QStringLiteral(" музыки");
+}
+
+QVariantMap AppController::downloadProgress() const {
+    QVariantMap out;
+    for (auto it = downloads.cbegin(); it != downloads.cend(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+
+QString AppController::sleepAtText() const {
+    return sleepAt ? sleepAt->toLocalTime().toString(QStringLiteral("hh:mm")) : QString();
+}
+
+// ---- Home, statistics and settings pages
+
+namespace {
+
+QCoro::Task<> signIn(AppController* controller, QString address, QString name, QString password,
+                     bool registering, QJSValue done) {
+    bool ok = false;
+    try {
+        QCoro::Task<bool> login = controller->login(address, name, password, registering);
+        ok = co_await std::move(login);
+    } catch (...) {
+        controller->noticeFailure();
+    }
+    if (done.isCallable())
+        done.call({QJSValue(ok)});
+}
+
+// A member shown as its JSON text; absent (or null) reads as 0.
+QString jsonText(const JsonObject& object, QStringView key) {
+    const Json* value = object.find(key);
+    if (!value || value->isNull())
+        return QStringLiteral("0");
+    return QString::fromUtf8(value->dump());
+}
+
+double jsonNumber(const Json& object, QStringView key) {
+    return object[key].toDouble();
+}
+
+QString minutes(double seconds, const QString& unit) {
+    return QString::number(qint64(std::round(seconds / 60))) + unit;
+}
+
+} // namespace
+
+void AppController::startMyWave() {
+    if (tracks.isEmpty()) {
+        reported(this, uploadFiles());
+        return;
+    }
+    if (suggestions.isEmpty()) {
+        reported(this, playTrack(tracks.first(), QList<Track>{}));
+        return;
+    }
+    startPlaySuggestion(0);
+}
+
+void AppController::startPlaySuggestion(int row) {
+    if (row < 0 || row >= suggestions.size())
+        return;
+    QList<Track> from;
+    from.reserve(suggestions.size());
+    for (const Suggestion& s : std::as_const(suggestions))
+        from.append(s.track());
+    reported(this, playTrack(from[row], from));
+}
+
+void AppController::startSetDiscovery(double value) {
+    reported(this, setDiscovery(value));
+}
+
+void AppController::startLogin(const QString& address, const QString& name,
+                               const QString& password, bool registering, const QJSValue& done) {
+    signIn(this, address, name, password, registering, done);
+}
+
+void AppController::startLogout() {
+    reported(this, logout());
+}
+
+void AppController::startCreateAccount(const QString& login, const QString& password) {
+    reported(this, createAccount(login, password));
+}
+
+void AppController::startResetHidden() {
+    reported(this, resetHidden());
+}
+
+QVariantMap AppController::statistics() const {
+    const JsonObject& s = stats;
+    const Json* listenedSeconds = s.find(u"listened_seconds");
+    const double seconds = listenedSeconds ? listenedSeconds->toDouble() : 0;
+    // Tenths of an hour, exact halves upward: 540 s are 1.5 tenths and show 0.2.
+    const double tenths = std::floor(seconds / 360 + 0.5);
+
+    // The first entry of a date counts; later ones with the same date do not.
+    QHash<QString, double> byDate;
+    if (const Json* daily = s.find(u"daily"))
+        for (const Json& day : daily->toArray()) {
+            const QString& date = day[u"date"].toString();
+            if (!byDate.contains(date))
+                byDate.insert(date, jsonNumber(day, u"seconds"));
+        }
+    const QDate today = now().toUTC().date();
+    QList<double> values;
+    QList<QDate> dates;
+    for (int i = 0; i < 7; ++i) {
+        dates.append(today.addDays(i - 6));
+        values.append(byDate.value(dates.last().toString(Qt::ISODate), 0));
+    }
+    const double max = std::max(1.0, *std::max_element(values.cbegin(), values.cend()));
+    QVariantList days;
+    for (int i = 0; i < 7; ++i)
+        days.append(QVariantMap{
+            {QStringLiteral("key"), dates[i].toString(Qt::ISODate)},
+            {QStringLiteral("label"), QStringLiteral("%1.%2").arg(dates[i].day()).arg(dates[i].month())},
+            {QStringLiteral("minutes"), minutes(values[i], QStringLiteral(" м"))},
+            {QStringLiteral("height"), values[i] / max * 115 + 8},
+            {QStringLiteral("today"), i == 6},
+        });
+
+    QVariantList artists;
+    if (const Json* top = s.find(u"top_artists"))
+        for (const Json& entry : top->toArray())
+            artists.append(QVariantMap{
+                {QStringLiteral("artist"), entry[u"artist"].toString()},
+                {QStringLiteral("minutes"),
+                 minutes(jsonNumber(entry, u"seconds"), QStringLiteral(" мин"))},
+            });
+
+    const auto liked = std::count_if(tracks.cbegin(), tracks.cend(),
+                                     [](const Track& t) { return t.liked(); });
+    return {
+        {QStringLiteral("hours"), QString::number(tenths / 10, 'f', 1)},
+        {QStringLiteral("plays"), jsonText(s, u"plays")},
+        {QStringLiteral("uniqueTracks"), jsonText(s, u"unique_tracks")},
+        {QStringLiteral("liked"), int(liked)},
+        {QStringLiteral("days"), days},
+        {QStringLiteral("artists"), artists},
+    };
+}
+
+QString AppController::deviceStorageText() const {
+    qint64 bytes = 0;
+    for (const Track& t : tracks)
+        if (t.localPath())
+            bytes += t.byteSize();
+    return QString::number(downloadedCount()) + QStringLiteral(" треков на устройстве • ") +
+           fileSize(bytes);
+}
+
+QString AppController::serverStorageText() const {
+    if (storage.empty())
+        return {};
+    return QStringLiteral("На сервере: ") + fileSize(storage[u"used_bytes"].toInt64()) +
+           QStringLiteral(" / ") + fileSize(storage[u"limit_bytes"].toInt64());
+}
+
+double AppController::serverStorageFraction() const {
+    const double used = storage[u"used_bytes"].toDouble();
+    const double limit = storage[u"limit_bytes"].toDouble();
+    if (limit <= 0)
+        return used > 0 ? 1.0 : 0.0;
+    return std::clamp(used / limit, 0.0, 1.0);
 }

@@ -258,7 +258,7 @@ ListModels::ListModels(AppController* controller)
     // QML must never take these for its own: they live as long as the controller.
     for (QObject* model : std::initializer_list<QObject*>{
              &visibleTracks, &likedTracks, &downloadedTracks, &mixTracks, &queueTracks, &mixList,
-             &suggestionList, &externalList})
+             &suggestionList, &externalList, &artistTracks})
         QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
     QObject::connect(controller, &AppController::changed, &visibleTracks, [this] { sync(); });
     QObject::connect(&mixTracks, &MixTrackListModel::mixIdChanged, &mixTracks,
@@ -291,6 +291,15 @@ void ListModels::sync() {
     mixList.setMixes(c.mixes);
     suggestionList.setSuggestions(c.suggestions);
     externalList.setResults(c.externalResults);
+    if (!m_synced || m_artist != c.artist || !m_artistLibrary.isSharedWith(c.tracks)) {
+        m_artist = c.artist;
+        m_artistLibrary = c.tracks;
+        const QList<Track> shown = c.artist ? c.artistTracks(*c.artist) : QList<Track>();
+        artistSeconds = 0;
+        for (const Track& t : shown)
+            artistSeconds += t.durationSeconds();
+        artistTracks.setTracks(shown);
+    }
     m_synced = true;
 }
 

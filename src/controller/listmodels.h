@@ -6,6 +6,8 @@
 #include <QList>
 #include <QVariantMap>
 
+#include <optional>
+
 class AppController;
 
 // Base of the list models: a row count for QML and the one rule they share,
@@ -219,6 +221,9 @@ public:
     MixListModel mixList;
     SuggestionListModel suggestionList;
     ExternalTrackListModel externalList;
+    // The open artist's tracks, and their length in seconds.
+    TrackListModel artistTracks;
+    double artistSeconds = 0;
 
 private:
     void syncMixTracks();
@@ -229,5 +234,7 @@ private:
     QString m_query;
     QList<Mix> m_mixes;
     QList<Track> m_mixLibrary;
+    QList<Track> m_artistLibrary;
+    std::optional<QString> m_artist;
     bool m_synced = false;
 };

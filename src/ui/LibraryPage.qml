@@ -1,20 +1,23 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tavune.Core
 
-// A titled list of tracks. The heading scrolls with the rows, while the
-// rows stay virtualised: only those on screen exist.
-// (The page's buttons and the search on outside platforms come with the
-// library pages.)
+// A titled list of tracks with its buttons; titled "Поиск", also the
+// search on outside platforms. The heading scrolls with the rows, while
+// the rows stay virtualised: only those on screen exist.
 ListView {
     id: page
 
     property string title
     property string subtitle
-    // A mix is shown: the rows are that mix's tracks.
-    property bool mixShown: false
+    // The mix shown, "" when the page shows no mix.
+    property string mixId
+    readonly property bool mixShown: mixId !== ""
     property real horizontalPadding: 32
+    // Shown above the heading (the artist page's header).
+    property Component intro: null
 
     objectName: "libraryPage"
     clip: true
@@ -26,18 +29,96 @@ ListView {
     reuseItems: true
     ScrollBar.vertical: ScrollBar {}
 
-    header: Column {
+    header: ColumnLayout {
         width: page.width - page.leftMargin - page.rightMargin
+        spacing: 0
+
+        Loader {
+            Layout.fillWidth: true
+            active: page.intro !== null
+            sourceComponent: page.intro
+        }
         SectionTitle {
             objectName: "sectionTitle"
-            width: parent.width
+            Layout.fillWidth: true
             title: page.title
             subtitle: page.subtitle
         }
+        Flow {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 18
+            spacing: 10
+            PillButton {
+                objectName: "playAllButton"
+                kind: "filled"
+                symbol: "play"
+                text: "Слушать"
+                enabled: page.count > 0
+                onClicked: Controller.startPlayFrom(page.model, 0)
+            }
+            PillButton {
+                objectName: "uploadButton"
+                kind: "outlined"
+                symbol: "plus"
+                text: "Добавить музыку"
+                enabled: !Controller.busy
+                onClicked: Controller.startUploadFiles()
+            }
+            PillButton {
+                objectName: "newMixPageButton"
+                visible: !page.mixShown
+                kind: "text"
+                text: "Новый плейлист"
+                onClicked: Dialogs.newMixDialog(Overlay.overlay)
+            }
+        }
+
+        // ---- Search on outside platforms
+        ColumnLayout {
+            objectName: "externalBlock"
+            visible: page.title === "Поиск"
+            Layout.fillWidth: true
+            Layout.bottomMargin: 18
+            spacing: 10
+            PillButton {
+                objectName: "externalSearchButton"
+                kind: "outlined"
+                symbol: "cloud"
+                text: Controller.externalSearching ? "Ищем на площадках…" : "Искать на площадках"
+                enabled: !Controller.externalSearching
+                onClicked: Controller.startSearchExternal()
+            }
+            GreyLine {
+                objectName: "externalDemoLine"
+                visible: Controller.demo
+                text: "Войди или зарегистрируйся в настройках, чтобы искать на площадках."
+            }
+            ProgressBar {
+                objectName: "externalProgress"
+                visible: Controller.externalSearching
+                Layout.fillWidth: true
+                indeterminate: true
+            }
+            Repeater {
+                model: Controller.externalNotes
+                GreyLine {
+                    required property string modelData
+                    objectName: "externalNote"
+                    text: modelData
+                }
+            }
+            ExternalResults {
+                visible: Controller.externalList.count > 0
+                Layout.fillWidth: true
+                Layout.topMargin: 6
+            }
+        }
+
         Item {
+            objectName: "listHeader"
             visible: page.count > 0
-            width: parent.width
-            height: 34
+            Layout.fillWidth: true
+            Layout.preferredHeight: 34
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 8
@@ -75,12 +156,13 @@ ListView {
                 color: Theme.divider
             }
         }
-        Item { visible: page.count > 0; width: 1; height: 8 }
+        Item { visible: page.count > 0; Layout.preferredHeight: 8 }
     }
 
     delegate: TrackRow {
         width: page.width - page.leftMargin - page.rightMargin
         list: page.model
+        mixId: page.mixId
     }
 
     footer: Item {
@@ -88,6 +170,7 @@ ListView {
         height: page.count === 0 ? empty.implicitHeight : 0
         EmptyCard {
             id: empty
+            objectName: "emptyCard"
             visible: page.count === 0
             width: parent.width
             symbol: "note"
@@ -96,5 +179,13 @@ ListView {
             text: Controller.query !== "" ? "Добавь понравившийся трек из результатов выше."
                                           : "Добавь треки, поставь лайк или скачай музыку для офлайна."
         }
+    }
+
+    component GreyLine: Text {
+        Layout.fillWidth: true
+        color: Theme.textMuted
+        font.family: Theme.fontFamily
+        font.pixelSize: 13
+        wrapMode: Text.Wrap
     }
 }

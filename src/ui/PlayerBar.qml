@@ -1,18 +1,33 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tavune.Core
 import Tavune.Ui
 
-// The track block and play/pause along the bottom of the window.
-// (Transport, progress, queue and sound controls come with the player bar.)
+// The player along the bottom of the window. Wide: track block, transport
+// and progress in the middle, queue, sound and volume. Narrow: track block
+// with play, next and queue, the progress slider under them.
 Rectangle {
     id: bar
 
     readonly property var track: Controller.current
+    readonly property bool loaded: track !== undefined
+    readonly property bool wide: Window.width >= 900
+    readonly property real maximum: Controller.duration < 1 ? 1 : Controller.duration
+    readonly property real progress: Math.min(Math.max(Controller.position, 0), maximum)
+    readonly property string repeatTip: ["Без повтора", "Повтор очереди", "Повтор трека"][Controller.repeatMode]
 
+    function showQueue() {
+        return Dialogs.showQueue(Overlay.overlay)
+    }
+    function showAudioSettings() {
+        return Dialogs.showAudioSettings(Overlay.overlay)
+    }
+
+    objectName: "playerBar"
     color: "#0B0B0E"
-    implicitHeight: 76
+    implicitHeight: wide ? 84 : 104
 
     Rectangle {
         width: parent.width
@@ -20,15 +35,179 @@ Rectangle {
         color: Theme.divider
     }
 
+    // ---- Wide
     RowLayout {
+        objectName: "wideBar"
+        visible: bar.wide
         anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        spacing: 12
+        anchors.leftMargin: 18
+        anchors.rightMargin: 18
+        spacing: 16
 
+        TrackBlock {
+            Layout.preferredWidth: 230
+            Layout.maximumWidth: 230
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 8
+                IconButton {
+                    objectName: "shuffleButton"
+                    symbol: "shuffle"
+                    symbolSize: 20
+                    symbolColor: Controller.shuffle ? Theme.accent : Theme.textMuted
+                    tip: "Перемешать"
+                    focusPolicy: Qt.TabFocus
+                    onClicked: Controller.runToggleShuffle()
+                }
+                IconButton {
+                    objectName: "previousButton"
+                    symbol: "previous"
+                    tip: "Предыдущий трек"
+                    focusPolicy: Qt.TabFocus
+                    onClicked: Controller.startPrevious()
+                }
+                PlayButton { objectName: "playButton" }
+                IconButton {
+                    objectName: "nextButton"
+                    symbol: "next"
+                    tip: "Следующий трек"
+                    focusPolicy: Qt.TabFocus
+                    onClicked: Controller.startNext()
+                }
+                IconButton {
+                    objectName: "repeatButton"
+                    symbol: Controller.repeatMode === 2 ? "repeatOne" : "repeat"
+                    symbolSize: 20
+                    symbolColor: Controller.repeatMode === 0 ? Theme.textMuted : Theme.accent
+                    tip: bar.repeatTip
+                    focusPolicy: Qt.TabFocus
+                    onClicked: Controller.runCycleRepeat()
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                TimeText {
+                    objectName: "elapsedText"
+                    horizontalAlignment: Text.AlignRight
+                    text: Controller.clockText(Controller.position)
+                }
+                ProgressSlider {
+                    objectName: "progressSlider"
+                    Layout.fillWidth: true
+                }
+                TimeText {
+                    objectName: "totalText"
+                    text: Controller.clockText(Controller.duration)
+                }
+            }
+        }
+        IconButton {
+            objectName: "queueButton"
+            symbol: "queue"
+            symbolSize: 20
+            tip: "Очередь"
+            focusPolicy: Qt.TabFocus
+            onClicked: bar.showQueue()
+        }
+        IconButton {
+            objectName: "soundButton"
+            symbol: "tune"
+            symbolSize: 20
+            tip: "Звук и таймер"
+            focusPolicy: Qt.TabFocus
+            onClicked: bar.showAudioSettings()
+        }
+        Icon {
+            symbol: "volume"
+            size: 20
+            color: Theme.textMuted
+        }
+        Slider {
+            objectName: "volumeSlider"
+            Layout.preferredWidth: 100
+            from: 0
+            to: 1
+            value: Controller.volume
+            focusPolicy: Qt.TabFocus
+            onMoved: Controller.startSetVolume(value)
+        }
+    }
+
+    // ---- Narrow
+    ColumnLayout {
+        objectName: "narrowBar"
+        visible: !bar.wide
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 8
+        anchors.topMargin: 10
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            TrackBlock { Layout.fillWidth: true }
+            AbstractButton {
+                objectName: "narrowPlayButton"
+                implicitWidth: 44
+                implicitHeight: 44
+                focusPolicy: Qt.TabFocus
+                hoverEnabled: true
+                contentItem: Item {
+                    Icon {
+                        anchors.centerIn: parent
+                        visible: !Controller.buffering
+                        symbol: Controller.playing ? "pause" : "play"
+                        size: 34
+                        color: Theme.accent
+                    }
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        width: 26
+                        height: 26
+                        visible: Controller.buffering
+                        running: visible
+                    }
+                }
+                ToolTip.visible: hovered
+                ToolTip.text: Controller.playing ? "Пауза" : "Слушать"
+                ToolTip.delay: Theme.tooltipDelay
+                onClicked: Controller.startTogglePlay()
+            }
+            IconButton {
+                objectName: "narrowNextButton"
+                symbol: "next"
+                tip: "Следующий трек"
+                focusPolicy: Qt.TabFocus
+                onClicked: Controller.startNext()
+            }
+            IconButton {
+                objectName: "narrowQueueButton"
+                symbol: "queue"
+                symbolSize: 20
+                tip: "Очередь"
+                focusPolicy: Qt.TabFocus
+                onClicked: bar.showQueue()
+            }
+        }
+        ProgressSlider {
+            objectName: "narrowProgressSlider"
+            Layout.fillWidth: true
+            Layout.rightMargin: 6
+        }
+    }
+
+    // The cover and the two lines; during the game the track stays a secret.
+    component TrackBlock: RowLayout {
+        spacing: 12
         CoverArt {
+            objectName: "playerCover"
             size: 46
-            seed: bar.track !== undefined && !Controller.gameActive ? bar.track.colorSeed : 99
+            seed: bar.loaded && !Controller.gameActive ? bar.track.colorSeed : 99
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -37,59 +216,73 @@ Rectangle {
                 objectName: "playerTitle"
                 Layout.fillWidth: true
                 text: Controller.gameActive ? "Угадай трек"
-                      : bar.track !== undefined ? bar.track.title : "Музыка ждёт тебя"
+                      : bar.loaded ? bar.track.title : "Музыка ждёт тебя"
                 color: Theme.textOnSurface
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
                 font.weight: Font.Bold
                 elide: Text.ElideRight
+                maximumLineCount: 1
             }
             Text {
+                objectName: "playerSubtitle"
                 Layout.fillWidth: true
                 text: Controller.gameActive ? "Пять секунд • четыре варианта"
-                      : bar.track !== undefined ? bar.track.artist : "Выбери трек и нажми play"
+                      : bar.loaded ? bar.track.artist : "Выбери трек и нажми play"
                 color: Theme.textMuted
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 elide: Text.ElideRight
+                maximumLineCount: 1
             }
         }
-        AbstractButton {
-            objectName: "playButton"
-            implicitWidth: 38
-            implicitHeight: 38
-            focusPolicy: Qt.TabFocus
-            background: Rectangle {
-                radius: width / 2
-                color: parent.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent
-            }
-            contentItem: Item {
-                Icon {
-                    anchors.centerIn: parent
-                    visible: !Controller.buffering
-                    symbol: Controller.playing ? "pause" : "play"
-                    size: 22
-                    color: Theme.textOnPrimary
-                }
-                BusyIndicator {
-                    anchors.centerIn: parent
-                    width: 22
-                    height: 22
-                    visible: Controller.buffering
-                    running: visible
-                    Material.accent: Theme.textOnPrimary
-                }
-            }
-            ToolTip.visible: hovered
-            ToolTip.text: Controller.playing ? "Пауза" : "Слушать"
-            ToolTip.delay: Theme.tooltipDelay
-            onClicked: Controller.startTogglePlay()
+    }
+
+    component PlayButton: AbstractButton {
+        implicitWidth: 38
+        implicitHeight: 38
+        focusPolicy: Qt.TabFocus
+        hoverEnabled: true
+        background: Rectangle {
+            radius: width / 2
+            color: parent.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent
         }
-        IconButton {
-            symbol: "next"
-            tip: "Следующий трек"
-            focusPolicy: Qt.TabFocus
-            onClicked: Controller.startNext()
+        contentItem: Item {
+            Icon {
+                anchors.centerIn: parent
+                visible: !Controller.buffering
+                symbol: Controller.playing ? "pause" : "play"
+                size: 22
+                color: Theme.textOnPrimary
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                width: 22
+                height: 22
+                visible: Controller.buffering
+                running: visible
+                Material.accent: Theme.textOnPrimary
+            }
         }
+        ToolTip.visible: hovered
+        ToolTip.text: Controller.playing ? "Пауза" : "Слушать"
+        ToolTip.delay: Theme.tooltipDelay
+        onClicked: Controller.startTogglePlay()
+    }
+
+    component ProgressSlider: Slider {
+        from: 0
+        to: bar.maximum
+        value: bar.progress
+        enabled: bar.loaded
+        focusPolicy: Qt.NoFocus
+        onMoved: Controller.startSeek(value)
+    }
+
+    component TimeText: Text {
+        Layout.preferredWidth: 36
+        color: Theme.textMuted
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
     }
 }

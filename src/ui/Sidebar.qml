@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tavune.Core
@@ -120,8 +121,7 @@ Rectangle {
                         symbolSize: 19
                         symbolColor: Theme.navIcon
                         tip: "Создать плейлист"
-                        // Opens the new-mix dialog, which comes with the library pages.
-                        onClicked: {}
+                        onClicked: Dialogs.newMixDialog(Overlay.overlay)
                     }
                 }
 

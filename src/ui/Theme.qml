@@ -58,6 +58,27 @@ QtObject {
         "pause": "\ue034",
         "next": "\ue044",
         "previous": "\ue045",
-        "equalizer": "\ue01d"
+        "equalizer": "\ue01d",
+        "hourglass": "\ue88b",
+        "replay": "\ue042",
+        "highQuality": "\ue024",
+        "devices": "\ue1b1",
+        "cloud": "\ue2bd",
+        "headphones": "\ue310",
+        "playCircle": "\ue039",
+        "album": "\ue019",
+        "server": "\ue875",
+        "login": "\uea77",
+        "sync": "\ue627",
+        "personAdd": "\ue7fe",
+        "shuffle": "\ue043",
+        "repeat": "\ue040",
+        "repeatOne": "\ue041",
+        "volume": "\ue050",
+        "more": "\ue5d4",
+        "download": "\ue2c4",
+        "check": "\ue5ca",
+        "openInNew": "\ue89e",
+        "back": "\ue5c4"
     })
 }

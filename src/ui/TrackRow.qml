@@ -1,12 +1,13 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tavune.Core
 import Tavune.Ui
 
 // One track in a list: number, cover, title over artist, quality badge,
-// length and the offline mark. A tap plays it with its list as the queue.
-// (The like button and the actions menu come with the library pages.)
+// length, download progress or the offline mark, like button and the
+// actions menu. A tap elsewhere plays it with its list as the queue.
 ItemDelegate {
     id: row
 
@@ -14,9 +15,12 @@ ItemDelegate {
     required property string trackId
     required property string title
     required property string artist
+    required property string album
+    required property string genre
     required property string format
     required property bool demo
     required property bool lossless
+    required property bool liked
     required property bool downloaded
     required property int colorSeed
     required property string durationText
@@ -24,16 +28,63 @@ ItemDelegate {
     // The list model the row belongs to; played as the queue.
     property var list: null
     property bool numbered: true
+    // The mix the row is shown in, "" for none.
+    property string mixId
 
     readonly property bool narrow: Window.width < 600
     readonly property bool isCurrent: Controller.currentId === trackId
+    readonly property var progress: Controller.downloadProgress[trackId]
+    property var menu: null
+
+    // The actions menu's entries for this track as it is now: { key, text }.
+    function menuEntries() {
+        const entries = [{ key: "artist", text: "Страница исполнителя" }]
+        if (!downloaded)
+            entries.push({ key: "download", text: "Скачать для офлайна" })
+        else if (!demo)
+            entries.push({ key: "remove", text: "Удалить скачанную копию" })
+        entries.push({ key: "info", text: "Качество и информация" })
+        if (Controller.isAdmin && Controller.online && !demo)
+            entries.push({ key: "edit", text: "Название, исполнитель и жанр" })
+        entries.push({ key: "hide", text: "Не рекомендовать" })
+        if (mixId !== "")
+            entries.push({ key: "remove-mix", text: "Убрать из плейлиста" })
+        const mixes = Controller.mixList
+        for (let i = 0; i < mixes.count; ++i) {
+            const index = mixes.index(i, 0)
+            entries.push({ key: mixes.data(index, Qt.UserRole + 1),
+                           text: "В плейлист: " + mixes.data(index, Qt.UserRole + 2) })
+        }
+        return entries
+    }
+
+    function openMenu() {
+        if (menu)
+            menu.close()
+        menu = menuComponent.createObject(menuButton, { trackId: trackId, entries: menuEntries() })
+        menu.popup(menuButton, 0, menuButton.height)
+    }
+
+    function choose(key, forTrack) {
+        // A row that was reused for another track, or left the screen, opens nothing.
+        if (forTrack !== trackId || !visible)
+            return
+        if (key === "info")
+            Dialogs.informationDialog(Overlay.overlay, list, trackId, title)
+        else if (key === "edit")
+            Dialogs.editTrackDialog(Overlay.overlay, list, row)
+        else
+            Controller.trackAction(list, trackId, key, mixId)
+    }
 
     objectName: "trackRow"
     implicitHeight: 60
     padding: 0
     leftPadding: 8
-    rightPadding: 12
+    rightPadding: 4
     focusPolicy: Qt.TabFocus
+
+    ListView.onPooled: if (menu) menu.close()
 
     background: Rectangle {
         radius: 12
@@ -44,6 +95,7 @@ ItemDelegate {
         spacing: 12
 
         Item {
+            objectName: "rowNumber"
             visible: row.numbered && !row.narrow
             implicitWidth: 27
             implicitHeight: 20
@@ -71,6 +123,7 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                objectName: "rowTitle"
                 Layout.fillWidth: true
                 text: row.title
                 color: row.isCurrent ? Theme.accent : Theme.textOnSurface
@@ -81,13 +134,23 @@ ItemDelegate {
                 maximumLineCount: 1
             }
             Text {
-                Layout.fillWidth: true
+                id: artistText
+                objectName: "rowArtist"
+                Layout.maximumWidth: parent.width
                 text: row.artist
-                color: Theme.textMuted
+                color: artistArea.containsMouse ? Theme.textOnSurface : Theme.textMuted
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
+                font.underline: artistArea.containsMouse
                 elide: Text.ElideRight
                 maximumLineCount: 1
+                MouseArea {
+                    id: artistArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: Controller.runOpenArtist(row.artist)
+                }
             }
         }
         Quality {
@@ -98,6 +161,7 @@ ItemDelegate {
             lossless: row.lossless
         }
         Text {
+            objectName: "rowDuration"
             visible: !row.narrow
             Layout.preferredWidth: 44
             horizontalAlignment: Text.AlignRight
@@ -106,14 +170,90 @@ ItemDelegate {
             font.family: Theme.fontFamily
             font.pixelSize: 13
         }
-        Icon {
-            visible: !row.narrow
-            opacity: row.downloaded ? 1 : 0
-            symbol: "offline"
-            size: 17
-            color: Theme.lossless
+        Item {
+            implicitWidth: 20
+            implicitHeight: 20
+            visible: row.progress !== undefined || !row.narrow
+            ProgressRing {
+                objectName: "downloadProgress"
+                anchors.fill: parent
+                visible: row.progress !== undefined
+                value: row.progress !== undefined ? row.progress : 0
+            }
+            Icon {
+                objectName: "offlineMark"
+                anchors.centerIn: parent
+                visible: row.progress === undefined && !row.narrow && row.downloaded
+                symbol: "offline"
+                size: 17
+                color: Theme.lossless
+            }
+        }
+        IconButton {
+            objectName: "likeButton"
+            symbol: row.liked ? "heart" : "heartOutline"
+            symbolColor: row.liked ? Theme.accent : Theme.textMuted
+            symbolSize: 20
+            tip: row.liked ? "Убрать из избранного" : "В избранное"
+            focusPolicy: Qt.TabFocus
+            onClicked: Controller.trackAction(row.list, row.trackId, "like")
+        }
+        IconButton {
+            id: menuButton
+            objectName: "menuButton"
+            symbol: "more"
+            symbolColor: Theme.textMuted
+            symbolSize: 20
+            tip: "Действия с треком"
+            focusPolicy: Qt.TabFocus
+            onClicked: row.openMenu()
         }
     }
 
     onClicked: if (list) Controller.startPlayFrom(list, index)
+
+    Component {
+        id: menuComponent
+        Menu {
+            id: menu
+            property string trackId
+            property var entries: []
+            objectName: "trackMenu"
+            Material.background: "#1A1A20"
+            onClosed: destroy()
+            Instantiator {
+                model: menu.entries
+                delegate: MenuItem {
+                    required property var modelData
+                    readonly property string key: modelData.key
+                    objectName: "trackMenuItem"
+                    text: modelData.text
+                    font.family: Theme.fontFamily
+                    onTriggered: row.choose(key, menu.trackId)
+                }
+                onObjectAdded: (index, item) => menu.insertItem(index, item)
+                onObjectRemoved: (index, item) => menu.removeItem(item)
+            }
+        }
+    }
+
+    // A small circular progress, 0 to 1.
+    component ProgressRing: Canvas {
+        property real value
+        onValueChanged: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            const r = Math.min(width, height) / 2 - 2
+            ctx.lineWidth = 2.5
+            ctx.strokeStyle = Theme.divider
+            ctx.beginPath()
+            ctx.arc(width / 2, height / 2, r, 0, 2 * Math.PI)
+            ctx.stroke()
+            ctx.strokeStyle = Theme.accent
+            ctx.beginPath()
+            ctx.arc(width / 2, height / 2, r, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * value)
+            ctx.stroke()
+        }
+    }
 }

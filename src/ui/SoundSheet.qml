@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tavune.Core
+
+// Equaliser, speed, sleep timer and volume.
+BottomSheet {
+    id: sheet
+
+    objectName: "soundSheet"
+
+    contentItem: Flickable {
+        implicitHeight: column.implicitHeight
+        contentHeight: column.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: parent.width
+            spacing: 10
+
+            Text {
+                text: "Твой звук"
+                color: Theme.textOnSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 20
+                font.weight: 800
+                Layout.bottomMargin: 6
+            }
+
+            Label { text: "Эквалайзер" }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: Controller.eqPresetNames()
+                    Chip {
+                        required property string modelData
+                        objectName: "eqChip"
+                        text: modelData
+                        selected: Controller.eqPreset === modelData
+                        onClicked: Controller.startSetEq(modelData)
+                    }
+                }
+            }
+
+            Label { text: "Скорость" }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: [{ rate: 0.75, label: "0.75x" }, { rate: 1.0, label: "1.0x" },
+                            { rate: 1.25, label: "1.25x" }, { rate: 1.5, label: "1.5x" }]
+                    Chip {
+                        required property var modelData
+                        objectName: "speedChip"
+                        text: modelData.label
+                        selected: Controller.speed === modelData.rate
+                        onClicked: Controller.startSetSpeed(modelData.rate)
+                    }
+                }
+            }
+
+            Label { text: "Таймер сна" }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: [0, 15, 30, 60]
+                    Chip {
+                        required property int modelData
+                        objectName: "sleepChip"
+                        text: modelData === 0 ? "Выключить" : modelData + " мин"
+                        onClicked: Controller.runSleep(modelData)
+                    }
+                }
+            }
+            Text {
+                objectName: "sleepLine"
+                visible: Controller.sleepAtText !== ""
+                text: "Музыка остановится в " + Controller.sleepAtText
+                color: Theme.accent
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                font.weight: Font.Bold
+            }
+
+            Label { text: "Громкость" }
+            Slider {
+                objectName: "soundVolumeSlider"
+                Layout.fillWidth: true
+                from: 0
+                to: 1
+                value: Controller.volume
+                onMoved: Controller.startSetVolume(value)
+            }
+        }
+    }
+
+    component Label: Text {
+        Layout.topMargin: 8
+        color: Theme.textMuted
+        font.family: Theme.fontFamily
+        font.pixelSize: 13
+        font.weight: Font.Bold
+    }
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// A modal dialog in the window's look, centred over the window, with a
+// row of text buttons at the bottom right (`buttons`).
+Dialog {
+    id: dialog
+
+    default property alias body: bodyColumn.data
+    property alias buttons: buttonRow.data
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    padding: 24
+    topPadding: 8
+    Material.background: "#17171C"
+    Overlay.modal: Rectangle { color: "#99000000" }
+
+    header: Text {
+        objectName: "dialogTitle"
+        visible: dialog.title !== ""
+        text: dialog.title
+        leftPadding: 24
+        rightPadding: 24
+        topPadding: 22
+        bottomPadding: 10
+        color: Theme.textOnSurface
+        font.family: Theme.fontFamily
+        font.pixelSize: 20
+        font.weight: 800
+        wrapMode: Text.Wrap
+    }
+
+    contentItem: ColumnLayout {
+        id: bodyColumn
+        spacing: 12
+    }
+
+    footer: Item {
+        implicitHeight: buttonRow.implicitHeight + 28
+        RowLayout {
+            id: buttonRow
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.top: parent.top
+            spacing: 4
+        }
+    }
+}
