@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Tavune
 import Tavune.Core
 import Tavune.Ui
+import Tavune.Games
 
 // The main view: sidebar (or drawer), top bar with the search field, the
 // content area, the notice banner, the player bar and, when narrow, the
@@ -316,6 +317,7 @@ FocusScope {
         }
 
         PlayerBar {
+            id: playerBar
             objectName: "playerBar"
             Layout.fillWidth: true
         }
@@ -401,27 +403,32 @@ FocusScope {
         }
     }
 
-    // Home, statistics, games and settings arrive with their own pages;
-    // until then each shows its heading.
     Component {
         id: homePage
-        Placeholder {
-            title: "Для тебя"
-            // The home page carries the status in the narrow layout.
-            showPill: !shell.wide
+        HomePage {
+            horizontalPadding: shell.pagePadding
+            onOpenLibrary: shell.openLibrary()
+            onOpenSettings: shell.navigate(6)
         }
     }
     Component {
         id: statsPage
-        Placeholder { title: "Статистика" }
+        StatsPage { horizontalPadding: shell.pagePadding }
     }
     Component {
         id: gamesPage
-        Placeholder { title: "Музыкальные игры" }
+        GamesPage {
+            horizontalPadding: shell.pagePadding
+        }
     }
     Component {
         id: settingsPage
-        Placeholder { title: "Настройки" }
+        SettingsPage {
+            horizontalPadding: shell.pagePadding
+            // The sound and timer dialog belongs to the player bar.
+            onOpenAudioSettings: if (typeof playerBar.showAudioSettings === "function")
+                                     playerBar.showAudioSettings()
+        }
     }
     Component {
         id: artistPage

@@ -21,7 +21,7 @@ ControllerHarness::ControllerHarness()
 
 AppController& ControllerHarness::start() {
     stop();
-    Platform platform{m_secrets, m_preferences, supportDir(), assetDir, {}, pickAudioFiles};
+    Platform platform{m_secrets, m_preferences, supportDir(), assetDir, now, pickAudioFiles};
     m_controller = std::make_unique<AppController>(testAudio(), platform);
     await(m_controller->initialize());
     return *m_controller;

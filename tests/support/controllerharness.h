@@ -40,6 +40,8 @@ public:
     QString assetDir;
     // Stands in for the file dialog of uploads.
     std::function<QCoro::Task<QStringList>()> pickAudioFiles;
+    // The controller's clock; the system's when empty.
+    std::function<QDateTime()> now;
 
     [[nodiscard]] AppController* controller() const { return m_controller.get(); }
 

@@ -1,0 +1,150 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tavune.Core
+import Tavune.Ui
+
+// The home page's greeting card: a dark lilac diagonal gradient, the disc
+// of seed 99 half behind its top-right edge, the headline and the button
+// that starts the listener's wave.
+Item {
+    id: card
+
+    signal openSettings
+
+    readonly property real borderWidth: 1
+    // Inside the border; it decides where the disc sits, how much room the
+    // text gets and whether the server button fits.
+    readonly property real innerWidth: width - 2 * borderWidth
+
+    objectName: "heroCard"
+    implicitHeight: 252
+    clip: true
+
+    Canvas {
+        id: ground
+        anchors.fill: parent
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d")
+            const r = 24
+            const b = card.borderWidth / 2
+            ctx.reset()
+            ctx.beginPath()
+            ctx.roundedRect(b, b, width - 2 * b, height - 2 * b, r, r)
+            const fill = ctx.createLinearGradient(0, 0, width, height)
+            fill.addColorStop(0, "#3A2A55")
+            fill.addColorStop(0.55, "#1E1730")
+            fill.addColorStop(1, "#111018")
+            ctx.fillStyle = fill
+            ctx.fill()
+            ctx.lineWidth = card.borderWidth
+            ctx.strokeStyle = "#2E2640"
+            ctx.stroke()
+        }
+    }
+
+    CoverArt {
+        objectName: "heroCover"
+        seed: 99
+        hero: true
+        size: 305
+        width: 305
+        height: 305
+        y: -30
+        x: card.innerWidth >= 500 ? card.width - 15 - 305 : card.width + 100 - 305
+        opacity: card.innerWidth >= 500 ? 1 : 0.32
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 28
+        anchors.topMargin: 25
+        anchors.bottomMargin: 24
+        anchors.rightMargin: card.innerWidth > 650 ? 300 : 20
+        spacing: 0
+
+        RowLayout {
+            spacing: 8
+            Icon {
+                symbol: "soundWave"
+                size: 16
+                color: Theme.accent
+            }
+            Text {
+                text: "МУЗЫКА БЕЗ ЛИШНЕГО"
+                color: Theme.accent
+                font.family: Theme.fontFamily
+                font.pixelSize: 11
+                font.weight: 800
+                font.letterSpacing: 1.6
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.topMargin: 14
+            text: "Твоя музыка.\nТвои правила."
+            color: Theme.textOnSurface
+            font.family: Theme.fontFamily
+            font.pixelSize: 34
+            font.weight: 800
+            font.letterSpacing: -1
+            lineHeight: 1.05
+            elide: Text.ElideRight
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            text: "Слушай, открывай новое, забирай с собой."
+            color: "#CFC7DC"
+            font.family: Theme.fontFamily
+            font.pixelSize: 15
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        Item { Layout.fillHeight: true }
+        RowLayout {
+            spacing: 12
+            Button {
+                id: waveButton
+                objectName: "waveButton"
+                text: "Включить мою волну"
+                highlighted: true
+                font.family: Theme.fontFamily
+                font.weight: 700
+                font.capitalization: Font.MixedCase
+                leftPadding: 18
+                rightPadding: 20
+                contentItem: Row {
+                    spacing: 8
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: "play"
+                        size: 20
+                        color: Theme.textOnPrimary
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: waveButton.text
+                        color: Theme.textOnPrimary
+                        font: waveButton.font
+                    }
+                }
+                onClicked: Controller.startMyWave()
+            }
+            Button {
+                objectName: "serverButton"
+                visible: card.innerWidth > 600
+                text: "Мой сервер ↗"
+                flat: true
+                font.family: Theme.fontFamily
+                font.weight: 700
+                font.capitalization: Font.MixedCase
+                Material.foreground: Theme.textOnSurface
+                onClicked: card.openSettings()
+            }
+        }
+    }
+}

@@ -1,0 +1,322 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tavune.Core
+import Tavune.Ui
+
+// "Для тебя": the greeting, the hero card, what the player offers, the first
+// row of suggestions, the way to outside search and the discovery balance.
+// Everything comes from the controller; the widths decide the layout.
+ScrollPage {
+    id: page
+
+    signal openLibrary
+    signal openSettings
+
+    // Example artists of the outside-search card.
+    readonly property var artistChips: ["Burial", "Four Tet", "Bonobo", "Jamie xx", "Floating Points"]
+    readonly property bool wideWindow: Window.width >= 900
+    readonly property int columns: innerWidth < 520 ? 2 : innerWidth < 850 ? 3 : 4
+    readonly property real cardWidth: (innerWidth - (columns - 1) * 16) / columns
+    readonly property real featureWidth: innerWidth >= 520 ? (innerWidth - 20) / 3 : innerWidth
+    readonly property string discoveryText:
+        Math.round(Controller.discovery * 100) + "% нового"
+
+    objectName: "homePage"
+
+    component Feature: Rectangle {
+        id: feature
+        property string symbol
+        property string title
+        property string text
+
+        objectName: "featureTile"
+        color: Theme.surface
+        radius: 16
+        implicitHeight: 96
+        RowLayout {
+            anchors.fill: parent
+            anchors.margins: 18
+            spacing: 14
+            Icon {
+                symbol: feature.symbol
+                size: 26
+                color: Theme.accent
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Text {
+                    Layout.fillWidth: true
+                    text: feature.title
+                    color: Theme.textOnSurface
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 15
+                    font.weight: 700
+                    elide: Text.ElideRight
+                }
+                Text {
+                    objectName: "featureText"
+                    Layout.fillWidth: true
+                    text: feature.text
+                    color: Theme.textMuted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                    elide: Text.ElideRight
+                }
+            }
+        }
+    }
+
+    Text {
+        Layout.fillWidth: true
+        text: "ТВОЁ ПРОСТРАНСТВО ДЛЯ МУЗЫКИ"
+        color: Theme.textMuted
+        font.family: Theme.fontFamily
+        font.pixelSize: 11
+        font.weight: 800
+        font.letterSpacing: 1.8
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: 6
+        Layout.bottomMargin: 20
+        spacing: 12
+        Text {
+            objectName: "greeting"
+            Layout.fillWidth: true
+            text: "Хорошо, что ты здесь."
+            color: Theme.textOnSurface
+            font.family: Theme.fontFamily
+            font.pixelSize: Window.width >= 600 ? 31 : 25
+            font.weight: 800
+            font.letterSpacing: -0.8
+            elide: Text.ElideRight
+        }
+        // In the narrow layout the top bar has no pill; the page carries it.
+        StatusPill {
+            objectName: "homeStatusPill"
+            visible: !page.wideWindow
+        }
+    }
+
+    HeroCard {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 252
+        onOpenSettings: page.openSettings()
+    }
+
+    Flow {
+        objectName: "features"
+        Layout.fillWidth: true
+        Layout.topMargin: 14
+        Layout.bottomMargin: 34
+        spacing: 10
+        Feature {
+            width: page.featureWidth
+            symbol: "highQuality"
+            title: "Оригинальное качество"
+            text: "FLAC · WAV · MP3"
+        }
+        Feature {
+            width: page.featureWidth
+            symbol: "offline"
+            title: "Без интернета"
+            text: Controller.downloadedCount + " треков с тобой"
+        }
+        Feature {
+            width: page.featureWidth
+            symbol: "devices"
+            title: "На твоих устройствах"
+            text: "Windows + Android"
+        }
+    }
+
+    SectionTitle {
+        Layout.fillWidth: true
+        title: "На твоей волне"
+        subtitle: Controller.demo ? "Собственные демо-треки Tavune · попробуй плеер"
+                                  : "Персональная подборка из твоего каталога"
+        action: Button {
+            objectName: "allMusicButton"
+            text: "Вся музыка →"
+            flat: true
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            font.weight: 700
+            font.capitalization: Font.MixedCase
+            Material.foreground: Theme.accent
+            onClicked: page.openLibrary()
+        }
+    }
+
+    // The tiles always fit one line: n of them with their gaps fill the width.
+    Row {
+        objectName: "suggestions"
+        visible: Controller.suggestionList.count > 0
+        Layout.fillWidth: true
+        spacing: 16
+        Repeater {
+            model: Controller.suggestionList
+            TrackCard {
+                visible: index < page.columns
+                width: page.cardWidth
+            }
+        }
+    }
+    EmptyCard {
+        objectName: "suggestionsEmpty"
+        visible: Controller.suggestionList.count === 0
+        Layout.fillWidth: true
+        symbol: "note"
+        title: "Начни с первого трека"
+        text: "Добавь музыку на сервер, чтобы появилась твоя библиотека и подборки."
+        actionLabel: "Добавить музыку"
+        onAction: Controller.startUploadFiles()
+    }
+
+    SectionTitle {
+        Layout.fillWidth: true
+        Layout.topMargin: 36
+        title: "Открывай свой андеграунд"
+        subtitle: "Твои исполнители и ремиксы на SoundCloud"
+    }
+
+    Rectangle {
+        objectName: "externalCard"
+        Layout.fillWidth: true
+        implicitHeight: externalColumn.implicitHeight + 40
+        color: Theme.surface
+        radius: 16
+        ColumnLayout {
+            id: externalColumn
+            x: 20
+            y: 20
+            width: parent.width - 40
+            spacing: 14
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                Icon {
+                    symbol: "cloud"
+                    size: 22
+                    color: "#FF8A4C"
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: "SoundCloud"
+                    color: Theme.textOnSurface
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                    font.weight: 700
+                }
+                Text {
+                    text: "ВНЕШНИЙ ИСТОЧНИК"
+                    color: Theme.textMuted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 10
+                    font.weight: 800
+                    font.letterSpacing: 1.4
+                }
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: page.artistChips
+                    ItemDelegate {
+                        required property string modelData
+                        objectName: "artistChip"
+                        text: modelData
+                        focusPolicy: Qt.TabFocus
+                        implicitHeight: 34
+                        leftPadding: 14
+                        rightPadding: 14
+                        topPadding: 0
+                        bottomPadding: 0
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 13
+                        font.weight: 600
+                        background: Rectangle {
+                            radius: 17
+                            color: parent.hovered ? Theme.highlight : "#18181E"
+                            border.color: "#2A2A33"
+                            border.width: 1
+                        }
+                        onClicked: {
+                            Controller.runSearch(modelData)
+                            page.openLibrary()
+                        }
+                    }
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                text: "Поиск на SoundCloud и YouTube, онлайн-плеер и добавление треков на сервер. Без подписки."
+                color: Theme.textMuted
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+                lineHeight: 1.4
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: 30
+        spacing: 10
+        Icon {
+            symbol: "sparkles"
+            size: 22
+            color: Theme.accent
+        }
+        Text {
+            Layout.fillWidth: true
+            text: "Больше знакомого или новых открытий?"
+            color: Theme.textOnSurface
+            font.family: Theme.fontFamily
+            font.pixelSize: 15
+            font.weight: 700
+            wrapMode: Text.Wrap
+        }
+        Text {
+            objectName: "discoveryPercent"
+            text: page.discoveryText
+            color: Theme.accent
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            font.weight: 700
+        }
+    }
+    // Dragging only shows the balance; releasing stores it and asks for new
+    // suggestions once.
+    Slider {
+        id: discoverySlider
+        objectName: "discoverySlider"
+        Layout.fillWidth: true
+        Layout.topMargin: 4
+        from: 0
+        to: 1
+        value: Controller.discovery
+        onMoved: Controller.runPreviewDiscovery(value)
+        onPressedChanged: if (!pressed) Controller.startSetDiscovery(value)
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        Text {
+            Layout.fillWidth: true
+            text: "Знакомое"
+            color: Theme.textMuted
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+        }
+        Text {
+            text: "Удиви меня"
+            color: Theme.textMuted
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+        }
+    }
+}

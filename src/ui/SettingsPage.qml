@@ -1,0 +1,402 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tavune.Core
+import Tavune.Ui
+
+// "Настрой под себя": the server account (sign-in, registration, sign-out),
+// sound quality, what is kept on the device and on the server, outside
+// music, recommendations, an administrator's account creation and the
+// footer. Its own state is the sign-in form, filled once when the page is
+// made and left as typed afterwards.
+ScrollPage {
+    id: page
+
+    property alias address: addressField.text
+    property alias username: loginField.text
+    property alias password: passwordField.text
+    property bool registerMode: false
+
+    // The player bar owns the sound and timer dialog; the shell connects them.
+    signal openAudioSettings
+
+    function signIn() {
+        Controller.startLogin(address, username, password, registerMode, ok => {
+            if (!ok)
+                return
+            page.password = ""
+            Controller.notice("Подключено. Твоя музыка уже здесь.")
+        })
+    }
+
+    objectName: "settingsPage"
+    Component.onCompleted: {
+        address = Controller.server !== "" ? Controller.server : Controller.exampleAddress
+        username = Controller.demo ? "" : Controller.username
+    }
+
+    component Card: Rectangle {
+        id: card
+        property string symbol
+        property string title
+        default property alias content: body.data
+
+        Layout.fillWidth: true
+        Layout.bottomMargin: 16
+        implicitHeight: body.implicitHeight + 78
+        color: Theme.surface
+        radius: 16
+
+        RowLayout {
+            x: 22
+            y: 20
+            width: parent.width - 44
+            spacing: 10
+            Icon {
+                symbol: card.symbol
+                size: 22
+                color: Theme.accent
+            }
+            Text {
+                Layout.fillWidth: true
+                text: card.title
+                color: Theme.textOnSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 17
+                font.weight: 800
+                elide: Text.ElideRight
+            }
+        }
+        ColumnLayout {
+            id: body
+            x: 22
+            y: 58
+            width: parent.width - 44
+            spacing: 12
+        }
+    }
+
+    component Body: Text {
+        Layout.fillWidth: true
+        color: "#C9C9D4"
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        lineHeight: 1.4
+        wrapMode: Text.Wrap
+    }
+
+    component Field: TextField {
+        Layout.fillWidth: true
+        Layout.maximumWidth: 560
+        color: Theme.textOnSurface
+        placeholderTextColor: Theme.textMuted
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        selectByMouse: true
+        implicitHeight: 46
+        leftPadding: 14
+        rightPadding: 14
+        topPadding: 0
+        bottomPadding: 0
+        verticalAlignment: TextInput.AlignVCenter
+        background: Rectangle {
+            radius: 12
+            color: "#18181E"
+            border.width: parent.activeFocus ? 1 : 0
+            border.color: Theme.accent
+        }
+        Keys.onEscapePressed: focus = false
+    }
+
+    component FieldLabel: Text {
+        Layout.bottomMargin: -6
+        color: Theme.textMuted
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
+        font.weight: 600
+    }
+
+    component TextButton: Button {
+        flat: true
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        font.weight: 700
+        font.capitalization: Font.MixedCase
+        Material.foreground: Theme.accent
+    }
+
+    component FilledButton: Button {
+        id: filled
+        property string symbol
+        highlighted: true
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        font.weight: 700
+        font.capitalization: Font.MixedCase
+        leftPadding: 16
+        rightPadding: 18
+        contentItem: Row {
+            spacing: 8
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: filled.symbol !== ""
+                symbol: filled.symbol
+                size: 18
+                color: filled.enabled ? Theme.textOnPrimary : Qt.rgba(1, 1, 1, 0.35)
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: filled.text
+                font: filled.font
+                color: filled.enabled ? Theme.textOnPrimary : Qt.rgba(1, 1, 1, 0.35)
+            }
+        }
+    }
+
+    SectionTitle {
+        Layout.fillWidth: true
+        title: "Настрой под себя"
+        subtitle: "Твой сервер, твоя библиотека, твой звук."
+    }
+
+    Card {
+        objectName: "connectionCard"
+        symbol: "server"
+        title: "Подключение к серверу"
+
+        Body {
+            objectName: "connectionStatus"
+            text: Controller.demo
+                  ? "Сейчас работает демо-библиотека. Подключи сервер, чтобы слушать свою музыку на всех устройствах."
+                  : Controller.username + " • " + Controller.server
+        }
+        FieldLabel { text: "Адрес сервера" }
+        Field {
+            id: addressField
+            objectName: "addressField"
+            placeholderText: Controller.exampleAddress
+            inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+        }
+        FieldLabel { text: "Логин" }
+        Field {
+            id: loginField
+            objectName: "loginField"
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+        }
+        FieldLabel { text: "Пароль" }
+        Field {
+            id: passwordField
+            objectName: "passwordField"
+            echoMode: TextInput.Password
+            passwordCharacter: "•"
+            inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                              | Qt.ImhNoAutoUppercase
+            onAccepted: if (!Controller.busy) page.signIn()
+        }
+        Text {
+            objectName: "passwordHint"
+            visible: page.registerMode
+            Layout.topMargin: -6
+            text: "Минимум 12 символов. Логин: латиница, цифры, _ и -."
+            color: Theme.textMuted
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+        }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+            FilledButton {
+                objectName: "signInButton"
+                symbol: "login"
+                text: Controller.busy ? "Подключение…"
+                      : page.registerMode ? "Создать аккаунт" : "Войти"
+                enabled: !Controller.busy
+                onClicked: page.signIn()
+            }
+            TextButton {
+                objectName: "modeButton"
+                text: page.registerMode ? "У меня уже есть аккаунт" : "Зарегистрироваться"
+                enabled: !Controller.busy
+                onClicked: page.registerMode = !page.registerMode
+            }
+            TextButton {
+                objectName: "signOutButton"
+                visible: !Controller.demo
+                text: "Выйти в демо-режим"
+                enabled: !Controller.downloading
+                Material.foreground: Theme.textOnSurface
+                onClicked: Controller.startLogout()
+            }
+        }
+    }
+
+    Card {
+        symbol: "highQuality"
+        title: "Качество без красивых обещаний"
+        Body {
+            text: "Загруженные FLAC и WAV храним и передаём в оригинале. Tavune не улучшает MP3 до lossless.\n\nGalaxy Buds по Bluetooth используют сжатие; в интерфейсе показываем качество исходного файла. Эквалайзер и изменение скорости также меняют сигнал."
+        }
+        FilledButton {
+            objectName: "soundSettingsButton"
+            symbol: "tune"
+            text: "Эквалайзер, скорость и таймер"
+            onClicked: page.openAudioSettings()
+        }
+    }
+
+    Card {
+        objectName: "storageCard"
+        symbol: "offline"
+        title: "Офлайн и хранилище"
+        Body {
+            objectName: "deviceStorage"
+            text: Controller.deviceStorageText
+            color: Theme.textOnSurface
+            font.weight: 700
+        }
+        Body {
+            text: "Скачанные файлы остаются доступными без сети. Лайки, изменения плейлистов и история отправляются при следующем подключении."
+        }
+        Body {
+            objectName: "serverStorage"
+            visible: Controller.serverStorageText !== ""
+            text: Controller.serverStorageText
+        }
+        ProgressBar {
+            objectName: "serverStorageBar"
+            visible: Controller.serverStorageText !== ""
+            Layout.fillWidth: true
+            Layout.maximumWidth: 560
+            from: 0
+            to: 1
+            value: Controller.serverStorageFraction
+        }
+        FilledButton {
+            objectName: "syncButton"
+            symbol: "sync"
+            text: "Синхронизировать"
+            onClicked: Controller.startRefresh()
+        }
+    }
+
+    Card {
+        symbol: "cloud"
+        title: "Музыка с площадок"
+        Body {
+            text: "Введи название или исполнителя в поиск наверху. Если в библиотеке пусто, Tavune автоматически проверит SoundCloud и YouTube. Кнопка «Искать на площадках» работает и при наличии локальных треков. Можно вставить ссылку на трек SoundCloud, YouTube или Bandcamp.\n\nПубличные треки можно слушать онлайн и добавлять на сервер без подписки. Доступность зависит от площадки; качество соответствует источнику."
+        }
+        Body {
+            text: "Регистрация открыта. Библиотека общая, избранное, плейлисты и статистика личные. Для обычного аккаунта — 512 МБ добавленной музыки."
+        }
+    }
+
+    Card {
+        symbol: "sparkles"
+        title: "Твои рекомендации"
+        Body {
+            objectName: "fingerprintText"
+            text: Controller.fingerprintCount === 0
+                  ? "Подборки учитывают избранное, историю и разнообразие. Анализ звучания можно запустить отдельным инструментом на твоём ПК с RTX 3050."
+                  : "Аудио-отпечатков в библиотеке: " + Controller.fingerprintCount
+                    + ". Они помогают находить похожее звучание, в том числе офлайн."
+        }
+        FilledButton {
+            objectName: "resetHiddenButton"
+            text: "Вернуть скрытые треки (" + Controller.hiddenCount + ")"
+            onClicked: Controller.startResetHidden()
+        }
+    }
+
+    Card {
+        objectName: "adminCard"
+        visible: Controller.isAdmin && !Controller.demo
+        symbol: "personAdd"
+        title: "Добавить друга"
+        Body {
+            text: "Регистрация открыта. Здесь можно также создать аккаунт вручную."
+        }
+        FilledButton {
+            objectName: "createAccountButton"
+            text: "Создать аккаунт"
+            onClicked: accountDialog.open()
+        }
+    }
+
+    ColumnLayout {
+        objectName: "footer"
+        Layout.fillWidth: true
+        Layout.topMargin: 8
+        spacing: 4
+        Repeater {
+            model: ["Tavune 0.2.0  ·  Сделано для твоей музыки",
+                    "Пробел — play/pause · Ctrl + ← / → — смена трека"]
+            Text {
+                required property string modelData
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: modelData
+                color: Theme.textMuted
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    // An administrator's account for a friend; the page checks nothing itself.
+    Dialog {
+        id: accountDialog
+        objectName: "accountDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(420, parent ? parent.width - 40 : 420)
+        modal: true
+        focus: true
+        title: "Аккаунт для друга"
+        onAboutToShow: {
+            friendLogin.text = ""
+            friendPassword.text = ""
+        }
+        onAccepted: Controller.startCreateAccount(friendLogin.text.trim(), friendPassword.text)
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 12
+            TextField {
+                id: friendLogin
+                objectName: "friendLoginField"
+                Layout.fillWidth: true
+                placeholderText: "Логин"
+                font.family: Theme.fontFamily
+                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            }
+            TextField {
+                id: friendPassword
+                objectName: "friendPasswordField"
+                Layout.fillWidth: true
+                placeholderText: "Пароль — минимум 12 символов"
+                echoMode: TextInput.Password
+                passwordCharacter: "•"
+                font.family: Theme.fontFamily
+                inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "accountDialogCancel"
+                text: "Отмена"
+                flat: true
+                font.capitalization: Font.MixedCase
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "accountDialogCreate"
+                text: "Создать"
+                flat: true
+                font.capitalization: Font.MixedCase
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+    }
+}

@@ -1,0 +1,667 @@
+#include "shellwindow.h"
+#include "support/await.h"
+#include "support/controllerharness.h"
+#include "support/fakeserver.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QStringList ids(const QList<Track>& tracks) {
+    QStringList out;
+    for (const Track& t : tracks)
+        out << t.id();
+    return out;
+}
+
+bool onScreen(const QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (!item->isVisible())
+            return false;
+    return true;
+}
+
+QString textOf(const QQuickItem* item) {
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+JsonObject day(const QString& date, double seconds) {
+    return JsonObject{{QStringLiteral("date"), date}, {QStringLiteral("seconds"), seconds}};
+}
+
+QDateTime at(const char* utc) {
+    // The instant as local time: only its UTC date may decide the chart.
+    return QDateTime::fromString(QString::fromLatin1(utc), Qt::ISODate).toLocalTime();
+}
+
+} // namespace
+
+// The home, statistics and settings pages in the real window over a real
+// controller: demo mode by default, server mode against the fake server.
+class TestPages : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<ControllerHarness> m_harness;
+    AppController* c = nullptr;
+    std::unique_ptr<ShellWindow> w;
+    QDateTime m_now;
+    int m_picks = 0;
+
+    QQuickItem* item(const char* name) const { return w->item(QString::fromLatin1(name)); }
+    // The items of this name on the page that are on screen.
+    QList<QQuickItem*> shown(const char* name) const {
+        QList<QQuickItem*> out;
+        for (QQuickItem* i : w->items(QString::fromLatin1(name), w->page()))
+            if (onScreen(i))
+                out << i;
+        return out;
+    }
+    QStringList texts(const char* name) const {
+        QStringList out;
+        for (QQuickItem* i : shown(name))
+            out << textOf(i);
+        return out;
+    }
+
+    void openPage(int section, const char* pageName, QSize size = {1280, 800}) {
+        w = std::make_unique<ShellWindow>(*c, size);
+        QTRY_VERIFY(w->page());
+        if (section != 0)
+            w->setSection(section);
+        QTRY_VERIFY(w->page() && w->page()->objectName() == QLatin1String(pageName));
+        w->settle();
+    }
+    // Restarts the controller signed in to the fake server, as the next run
+    // after a sign-in would start.
+    void startSignedIn() {
+        w.reset();
+        m_server->token = QStringLiteral("token-1");
+        m_harness->saveAccount(m_server->baseUrl(), m_server->username, m_server->token);
+        c = &m_harness->start();
+        c->ticker.stop();
+        QVERIFY(!c->demo);
+        QTRY_VERIFY(c->online);
+    }
+    void changed() { Q_EMIT c->changed(); }
+    // Scrolls the page so the item is on screen, as a user would before clicking it.
+    QQuickItem* reveal(QQuickItem* target) {
+        auto* page = w->page();
+        if (!target || !page)
+            return target;
+        auto* content = page->property("contentItem").value<QQuickItem*>();
+        const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
+        const qreal maxY = std::max(0.0, page->property("contentHeight").toReal() - page->height());
+        page->setProperty("contentY", std::clamp(y - 80, 0.0, maxY));
+        w->window()->grabWindow();
+        return target;
+    }
+    void press(QQuickItem* target) { w->click(reveal(target)); }
+
+private Q_SLOTS:
+    void init() {
+        m_server = std::make_unique<FakeServer>();
+        QVERIFY(m_server->listen());
+        m_server->generateLibrary(24, 2, 5);
+        m_harness = std::make_unique<ControllerHarness>();
+        m_now = QDateTime::currentDateTimeUtc();
+        m_harness->now = [this] { return m_now; };
+        m_picks = 0;
+        m_harness->pickAudioFiles = [this]() -> QCoro::Task<QStringList> {
+            ++m_picks;
+            co_return QStringList();
+        };
+        c = &m_harness->start();
+        // Time moves only when a test moves it.
+        c->ticker.stop();
+    }
+
+    void cleanup() {
+        if (c)
+            QTRY_VERIFY(c->playChain.isFinished());
+        w.reset();
+        m_harness.reset();
+        m_server.reset();
+        c = nullptr;
+    }
+
+    // ---- home
+
+    void homeLayoutFollowsTheContentWidth_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("contentWidth");
+        QTest::addColumn<int>("tiles");
+        QTest::addColumn<bool>("featuresInOneRow");
+        // Narrow windows lose 2 × 20 of padding; wide ones also the 218 of the sidebar.
+        QTest::newRow("519") << 559 << 519 << 2 << false;
+        QTest::newRow("520") << 560 << 520 << 3 << true;
+        QTest::newRow("849") << 889 << 849 << 3 << true;
+        QTest::newRow("850") << 890 << 850 << 4 << true;
+        QTest::newRow("wide 1000") << 1282 << 1000 << 4 << true;
+    }
+
+    void homeLayoutFollowsTheContentWidth() {
+        QFETCH(int, windowWidth);
+        QFETCH(int, contentWidth);
+        QFETCH(int, tiles);
+        QFETCH(bool, featuresInOneRow);
+        QVERIFY(c->suggestions.size() >= 4);
+        QCOMPARE(c->trackCount(), 6);
+        openPage(0, "homePage", {windowWidth, 900});
+        QCOMPARE(w->page()->property("innerWidth").toReal(), qreal(contentWidth));
+
+        const QList<QQuickItem*> cards = shown("trackCard");
+        QCOMPARE(cards.size(), tiles);
+        const qreal tileWidth = (contentWidth - (tiles - 1) * 16.0) / tiles;
+        for (QQuickItem* card : cards) {
+            QCOMPARE(card->width(), tileWidth);
+            QCOMPARE(card->y(), cards.first()->y());
+        }
+        QVERIFY(cards.last()->x() + cards.last()->width() <= contentWidth + 0.001);
+
+        const QList<QQuickItem*> features = shown("featureTile");
+        QCOMPARE(features.size(), 3);
+        for (int i = 1; i < 3; ++i) {
+            if (featuresInOneRow) {
+                QCOMPARE(features[i]->y(), features[0]->y());
+                QCOMPARE(features[i]->width(), (contentWidth - 20) / 3.0);
+            } else {
+                QCOMPARE(features[i]->x(), 0.0);
+                QVERIFY(features[i]->y() > features[i - 1]->y());
+                QCOMPARE(features[i]->width(), qreal(contentWidth));
+            }
+        }
+    }
+
+    void homeCarriesTheStatusPillOnlyWhenNarrow_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("pill");
+        QTest::newRow("900") << 900 << false;
+        QTest::newRow("899") << 899 << true;
+    }
+
+    void homeCarriesTheStatusPillOnlyWhenNarrow() {
+        QFETCH(int, width);
+        QFETCH(bool, pill);
+        openPage(0, "homePage", {width, 800});
+        QCOMPARE(onScreen(w->items(QStringLiteral("homeStatusPill"), w->page()).value(0)), pill);
+        QCOMPARE(item("statusPill")->isVisible(), !pill);
+    }
+
+    void theHeroButtonWithAnEmptyLibraryStartsTheUpload() {
+        // Demo mode: the upload explains that it needs a server.
+        c->tracks.clear();
+        c->suggestions.clear();
+        changed();
+        openPage(0, "homePage");
+        QVERIFY(onScreen(w->items(QStringLiteral("suggestionsEmpty"), w->page()).value(0)));
+        press(item("waveButton"));
+        QTRY_COMPARE(c->message, QStringLiteral("Сначала подключи сервер в настройках. "
+                                                "Демо-файлы уже доступны офлайн."));
+        QVERIFY(!c->current);
+
+        // Server mode with an empty library: the file dialog opens, from
+        // the hero button and from the empty card's button alike.
+        m_server->tracks.clear();
+        m_server->recommendations.clear();
+        startSignedIn();
+        QTRY_VERIFY(c->tracks.isEmpty());
+        openPage(0, "homePage");
+        press(item("waveButton"));
+        QTRY_COMPARE(m_picks, 1);
+        QQuickItem* empty = w->items(QStringLiteral("suggestionsEmpty"), w->page()).value(0);
+        QVERIFY(onScreen(empty));
+        QQuickItem* addMusic = nullptr;
+        for (QQuickItem* child : empty->findChildren<QQuickItem*>())
+            if (child->property("text").toString() == QStringLiteral("Добавить музыку") &&
+                child->inherits("QQuickAbstractButton"))
+                addMusic = child;
+        press(addMusic);
+        QTRY_COMPARE(m_picks, 2);
+        QVERIFY(!c->current);
+    }
+
+    void theHeroButtonPlaysTheWave() {
+        // Tracks but no suggestions: the first library track, nothing queued after it.
+        c->suggestions.clear();
+        changed();
+        openPage(0, "homePage");
+        QVERIFY(shown("trackCard").isEmpty());
+        press(item("waveButton"));
+        QTRY_VERIFY(c->current);
+        QCOMPARE(c->current->id(), c->tracks.first().id());
+        QTRY_VERIFY(c->playChain.isFinished());
+        QVERIFY(c->queue.isEmpty());
+
+        // With suggestions: the first of them, all of them as the queue.
+        c->_localSuggestions();
+        changed();
+        QTRY_VERIFY(!shown("trackCard").isEmpty());
+        QList<Track> wave;
+        for (const Suggestion& s : c->suggestions)
+            wave << s.track();
+        QVERIFY(wave.size() >= 2);
+        press(item("waveButton"));
+        QTRY_COMPARE(c->current->id(), wave.first().id());
+        QTRY_VERIFY(c->playChain.isFinished());
+        QCOMPARE(ids(c->queue), ids(wave));
+
+        // A tile plays its own track with every suggestion queued.
+        press(shown("trackCard").at(1));
+        QTRY_COMPARE(c->current->id(), wave.at(1).id());
+        QTRY_VERIFY(c->playChain.isFinished());
+        QCOMPARE(ids(c->queue), ids(wave));
+    }
+
+    void aChipSearchesAndOpensTheLibrary() {
+        openPage(0, "homePage");
+        const QList<QQuickItem*> chips = shown("artistChip");
+        QCOMPARE(chips.size(), 5);
+        const QString name = textOf(chips.at(2));
+        press(chips.at(2));
+        QTRY_COMPARE(w->section(), 1);
+        QCOMPARE(c->query, name);
+        QCOMPARE(textOf(item("searchField")), name);
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
+    }
+
+    void theDiscoveryPercentage_data() {
+        QTest::addColumn<double>("discovery");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0.125 rounds half away from zero") << 0.125 << "13% нового";
+        QTest::newRow("0.45") << 0.45 << "45% нового";
+        QTest::newRow("0") << 0.0 << "0% нового";
+        QTest::newRow("1") << 1.0 << "100% нового";
+    }
+
+    void theDiscoveryPercentage() {
+        QFETCH(double, discovery);
+        QFETCH(QString, text);
+        openPage(0, "homePage");
+        c->previewDiscovery(discovery);
+        QCOMPARE(textOf(item("discoveryPercent")), text);
+        QCOMPARE(item("discoverySlider")->property("value").toDouble(), discovery);
+    }
+
+    void draggingTheSliderAsksTheServerOnceOnRelease() {
+        startSignedIn();
+        openPage(0, "homePage", {1280, 1400});
+        const QStringList before = [this] {
+            QStringList out;
+            for (const Suggestion& s : c->suggestions)
+                out << s.track().id();
+            return out;
+        }();
+        m_server->clearRequests();
+
+        QQuickItem* slider = reveal(item("discoverySlider"));
+        const QString startText = textOf(item("discoveryPercent"));
+        const qreal y = slider->height() / 2;
+        const QPoint from = slider->mapToScene({slider->width() * 0.45, y}).toPoint();
+        QTest::mousePress(w->window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 8; ++step) {
+            const QPoint to = slider->mapToScene({slider->width() * (0.45 + 0.05 * step), y}).toPoint();
+            QTest::mouseMove(w->window(), to);
+        }
+        QTRY_VERIFY(c->discovery > 0.6);
+        QCOMPARE(textOf(item("discoveryPercent")),
+                 QString::number(qRound(c->discovery * 100)) + QStringLiteral("% нового"));
+        QVERIFY(textOf(item("discoveryPercent")) != startText);
+        QVERIFY(m_server->requestsFor("R1").isEmpty());
+        QStringList during;
+        for (const Suggestion& s : c->suggestions)
+            during << s.track().id();
+        QCOMPARE(during, before);
+
+        const QPoint end =
+            slider->mapToScene({slider->width() * 0.85, y}).toPoint();
+        QTest::mouseRelease(w->window(), Qt::LeftButton, {}, end);
+        QTRY_COMPARE(m_server->requestsFor("R1").size(), 1);
+        QTest::qWait(200); // room for a second request, which must not come
+        QCOMPARE(m_server->requestsFor("R1").size(), 1);
+    }
+
+    // ---- statistics
+
+    void anEmptyStatisticsObject() {
+        c->stats = JsonObject();
+        c->tracks[1] = c->tracks[1].copy(false, true);
+        c->tracks[3] = c->tracks[3].copy(false, true);
+        changed();
+        const qsizetype liked = std::count_if(c->tracks.cbegin(), c->tracks.cend(),
+                                              [](const Track& t) { return t.liked(); });
+        openPage(4, "statsPage");
+        QCOMPARE(texts("statValue"), (QStringList{"0.0", "0", "0", QString::number(liked)}));
+        QCOMPARE(shown("dayBar").size(), 7);
+        for (QQuickItem* bar : shown("dayBar"))
+            QCOMPARE(bar->height(), 8.0);
+        QCOMPARE(texts("dayMinutes"), QStringList(7, QStringLiteral("0 м")));
+        QVERIFY(onScreen(w->items(QStringLiteral("artistsEmpty"), w->page()).value(0)));
+        QVERIFY(shown("artistRow").isEmpty());
+    }
+
+    void theFigures_data() {
+        QTest::addColumn<double>("listened");
+        QTest::addColumn<QString>("hours");
+        QTest::newRow("5400 s") << 5400.0 << "1.5";
+        QTest::newRow("an exact half goes up") << 540.0 << "0.2";
+        QTest::newRow("just under a half") << 539.0 << "0.1";
+    }
+
+    void theFigures() {
+        QFETCH(double, listened);
+        QFETCH(QString, hours);
+        c->stats = JsonObject{{QStringLiteral("listened_seconds"), listened},
+                              {QStringLiteral("plays"), 42},
+                              {QStringLiteral("unique_tracks"), 17}};
+        changed();
+        openPage(4, "statsPage");
+        const QStringList values = texts("statValue");
+        QCOMPARE(values.mid(0, 3), (QStringList{hours, "42", "17"}));
+    }
+
+    void theWeekFollowsUtcDays_data() {
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("minutes");
+        QTest::addColumn<int>("tallest");
+        // 90 s on 5 March, 29 s on 4 March, 600 s on 6 March; a date twice
+        // counts only with its first entry; a day out of the week is ignored.
+        QTest::newRow("just before UTC midnight")
+            << "2024-03-05T23:59:30Z"
+            << QStringList{"28.2", "29.2", "1.3", "2.3", "3.3", "4.3", "5.3"}
+            << QStringList{"0 м", "0 м", "0 м", "0 м", "0 м", "0 м", "2 м"} << 6;
+        QTest::newRow("just after UTC midnight")
+            << "2024-03-06T00:00:30Z"
+            << QStringList{"29.2", "1.3", "2.3", "3.3", "4.3", "5.3", "6.3"}
+            << QStringList{"0 м", "0 м", "0 м", "0 м", "0 м", "2 м", "10 м"} << 6;
+    }
+
+    void theWeekFollowsUtcDays() {
+        QFETCH(QString, now);
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, minutes);
+        QFETCH(int, tallest);
+        m_now = at(now.toLatin1().constData());
+        c->stats = JsonObject{{QStringLiteral("daily"),
+                               JsonArray{day("2024-03-04", 29), day("2024-03-05", 90),
+                                         day("2024-03-06", 600), day("2024-03-05", 5000),
+                                         day("2024-02-20", 9000)}}};
+        changed();
+        openPage(4, "statsPage");
+        QCOMPARE(texts("dayLabel"), labels);
+        QCOMPARE(texts("dayMinutes"), minutes);
+        const QList<QQuickItem*> bars = shown("dayBar");
+        QCOMPARE(bars.size(), 7);
+        QCOMPARE(bars.at(tallest)->height(), 123.0);
+        // Today is the accent bar; the other days the muted one.
+        QCOMPARE(bars.at(6)->property("color").value<QColor>(), QColor("#C1A8FF"));
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(bars.at(i)->property("color").value<QColor>(), QColor("#494057"));
+        // 29 s next to a tallest day of 600 s, or 90 s next to 90 s.
+        const double max = now.startsWith(u"2024-03-06") ? 600 : 90;
+        const int yesterday = 5;
+        const double seconds = now.startsWith(u"2024-03-06") ? 90 : 29;
+        QCOMPARE(bars.at(yesterday)->height(), seconds / max * 115 + 8);
+    }
+
+    void theArtistsListEveryServerArtist() {
+        JsonArray top;
+        for (int i = 0; i < 10; ++i)
+            top.emplace_back(JsonObject{{QStringLiteral("artist"), QStringLiteral("Artist %1").arg(i)},
+                                        {QStringLiteral("seconds"), 90.0 + 60 * i}});
+        c->stats = JsonObject{{QStringLiteral("top_artists"), std::move(top)}};
+        changed();
+        openPage(4, "statsPage", {1280, 1600});
+        QCOMPARE(shown("artistRow").size(), 10);
+        const QStringList names = texts("artistName");
+        QCOMPARE(names.first(), QStringLiteral("Artist 0"));
+        QCOMPARE(names.last(), QStringLiteral("Artist 9"));
+        QCOMPARE(texts("artistMinutes").first(), QStringLiteral("2 мин"));
+        QCOMPARE(texts("artistMinutes").last(), QStringLiteral("11 мин"));
+        QVERIFY(!onScreen(w->items(QStringLiteral("artistsEmpty"), w->page()).value(0)));
+    }
+
+    // ---- settings
+
+    void demoAndSignedInSettings() {
+        openPage(6, "settingsPage");
+        QCOMPARE(textOf(item("connectionStatus")),
+                 QStringLiteral("Сейчас работает демо-библиотека. Подключи сервер, чтобы слушать "
+                                "свою музыку на всех устройствах."));
+        QCOMPARE(textOf(item("addressField")), QStringLiteral("https://music.example.com"));
+        QCOMPARE(item("addressField")->property("placeholderText").toString(),
+                 QStringLiteral("https://music.example.com"));
+        QCOMPARE(textOf(item("loginField")), QString());
+        QVERIFY(!onScreen(item("signOutButton")));
+        QVERIFY(!onScreen(item("adminCard")));
+        QCOMPARE(textOf(item("signInButton")), QStringLiteral("Войти"));
+
+        m_server->isAdmin = true;
+        startSignedIn();
+        QTRY_VERIFY(c->isAdmin);
+        openPage(6, "settingsPage");
+        QCOMPARE(textOf(item("connectionStatus")),
+                 QStringLiteral("anna • ") + m_server->baseUrl());
+        QCOMPARE(textOf(item("addressField")), m_server->baseUrl());
+        QCOMPARE(textOf(item("loginField")), QStringLiteral("anna"));
+        QVERIFY(onScreen(item("signOutButton")));
+        QVERIFY(item("signOutButton")->isEnabled());
+        QVERIFY(onScreen(item("adminCard")));
+
+        // A download running: sign-out is shown but cannot be pressed.
+        c->downloads.insert(c->tracks.first().id(), 0.3);
+        changed();
+        QVERIFY(onScreen(item("signOutButton")));
+        QVERIFY(!item("signOutButton")->isEnabled());
+        c->downloads.clear();
+        changed();
+        QVERIFY(item("signOutButton")->isEnabled());
+    }
+
+    void theAdminCardNeedsAnAdministratorOutsideDemo_data() {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<bool>("demo");
+        QTest::addColumn<bool>("card");
+        QTest::newRow("administrator") << true << false << true;
+        QTest::newRow("administrator in demo mode") << true << true << false;
+        QTest::newRow("listener") << false << false << false;
+    }
+
+    void theAdminCardNeedsAnAdministratorOutsideDemo() {
+        QFETCH(bool, admin);
+        QFETCH(bool, demo);
+        QFETCH(bool, card);
+        openPage(6, "settingsPage");
+        c->isAdmin = admin;
+        c->demo = demo;
+        changed();
+        QCOMPARE(onScreen(item("adminCard")), card);
+        QCOMPARE(onScreen(item("signOutButton")), !demo);
+    }
+
+    void registerModeAndBusy() {
+        openPage(6, "settingsPage");
+        QVERIFY(!onScreen(item("passwordHint")));
+        press(item("modeButton"));
+        QTRY_COMPARE(textOf(item("signInButton")), QStringLiteral("Создать аккаунт"));
+        QCOMPARE(textOf(item("modeButton")), QStringLiteral("У меня уже есть аккаунт"));
+        QVERIFY(onScreen(item("passwordHint")));
+        QCOMPARE(textOf(item("passwordHint")),
+                 QStringLiteral("Минимум 12 символов. Логин: латиница, цифры, _ и -."));
+
+        c->busy = true;
+        changed();
+        QCOMPARE(textOf(item("signInButton")), QStringLiteral("Подключение…"));
+        QVERIFY(!item("signInButton")->isEnabled());
+        QVERIFY(!item("modeButton")->isEnabled());
+        c->busy = false;
+        changed();
+
+        press(item("modeButton"));
+        QTRY_COMPARE(textOf(item("signInButton")), QStringLiteral("Войти"));
+        QCOMPARE(textOf(item("modeButton")), QStringLiteral("Зарегистрироваться"));
+        QVERIFY(!onScreen(item("passwordHint")));
+    }
+
+    void theServerStorageBar_data() {
+        QTest::addColumn<qint64>("used");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<double>("fill");
+        QTest::addColumn<QString>("text");
+        const qint64 mb = qint64(1) << 20;
+        QTest::newRow("half") << 256 * mb << 512 * mb << 0.5 << "На сервере: 256.0 МБ / 512.0 МБ";
+        QTest::newRow("over the limit is full")
+            << 3 * 1024 * mb << 1024 * mb << 1.0 << "На сервере: 3.0 ГБ / 1.0 ГБ";
+        QTest::newRow("a limit of 0 with music is full") << 5 * mb << qint64(0) << 1.0
+                                                         << "На сервере: 5.0 МБ / 0.0 МБ";
+        QTest::newRow("a limit of 0 and nothing stored is empty")
+            << qint64(0) << qint64(0) << 0.0 << "На сервере: 0.0 МБ / 0.0 МБ";
+    }
+
+    void theServerStorageBar() {
+        QFETCH(qint64, used);
+        QFETCH(qint64, limit);
+        QFETCH(double, fill);
+        QFETCH(QString, text);
+        openPage(6, "settingsPage");
+        // Never refreshed: neither the line nor the bar.
+        QVERIFY(!onScreen(item("serverStorage")));
+        QVERIFY(!onScreen(item("serverStorageBar")));
+        c->storage = JsonObject{{QStringLiteral("used_bytes"), used},
+                                {QStringLiteral("limit_bytes"), limit}};
+        changed();
+        QVERIFY(onScreen(item("serverStorageBar")));
+        QCOMPARE(textOf(item("serverStorage")), text);
+        QCOMPARE(item("serverStorageBar")->property("position").toDouble(), fill);
+    }
+
+    void fingerprintsAndHiddenTracks() {
+        openPage(6, "settingsPage");
+        QVERIFY(textOf(item("fingerprintText")).startsWith(u"Подборки учитывают избранное"));
+        QCOMPARE(textOf(item("resetHiddenButton")), QStringLiteral("Вернуть скрытые треки (0)"));
+        QVERIFY(item("resetHiddenButton")->isEnabled());
+
+        JsonObject three;
+        for (int i = 0; i < 3; ++i)
+            three.insert(c->tracks.at(i).id(), JsonArray{0.1, 0.2});
+        c->embeddings = three;
+        c->hidden = {c->tracks.at(0).id(), c->tracks.at(1).id()};
+        changed();
+        QCOMPARE(textOf(item("fingerprintText")),
+                 QStringLiteral("Аудио-отпечатков в библиотеке: 3. Они помогают находить похожее "
+                                "звучание, в том числе офлайн."));
+        QCOMPARE(textOf(item("resetHiddenButton")), QStringLiteral("Вернуть скрытые треки (2)"));
+        press(item("resetHiddenButton"));
+        QTRY_VERIFY(c->hidden.isEmpty());
+        QTRY_COMPARE(textOf(item("resetHiddenButton")),
+                     QStringLiteral("Вернуть скрытые треки (0)"));
+    }
+
+    void signingInThroughTheSettingsPage() {
+        openPage(6, "settingsPage", {1280, 1000});
+        auto fill = [this](const char* field, const QString& text) {
+            press(item(field));
+            QTRY_VERIFY(item(field)->hasActiveFocus());
+            QTest::keyClick(w->window(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(w->window(), Qt::Key_Delete);
+            w->type(text);
+            QTRY_COMPARE(textOf(item(field)), text);
+        };
+        fill("addressField", m_server->baseUrl());
+        fill("loginField", m_server->username);
+
+        // A refused sign-in keeps what was typed.
+        fill("passwordField", QStringLiteral("wrong password"));
+        press(item("signInButton"));
+        QTRY_VERIFY(!c->message.isEmpty());
+        QTRY_VERIFY(!c->busy);
+        QVERIFY(c->demo);
+        QCOMPARE(textOf(item("passwordField")), QStringLiteral("wrong password"));
+        c->notice(QString());
+
+        fill("passwordField", m_server->password);
+        press(item("signInButton"));
+        QTRY_VERIFY(!c->demo);
+        QTRY_VERIFY(!c->busy);
+        QCOMPARE(c->server, m_server->baseUrl());
+        QVERIFY(c->online);
+        QTRY_COMPARE(textOf(item("passwordField")), QString());
+        QTRY_COMPARE(textOf(item("noticeText")), QStringLiteral("Подключено. Твоя музыка уже здесь."));
+        QCOMPARE(textOf(item("connectionStatus")),
+                 QStringLiteral("anna • ") + m_server->baseUrl());
+
+        QStringList server = ids(m_server->tracks);
+        QStringList mine = ids(c->tracks);
+        server.sort();
+        mine.sort();
+        QCOMPARE(mine, server);
+        w->setSection(1);
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
+        QTRY_COMPARE(w->page()->property("count").toInt(), int(m_server->tracks.size()));
+        QCOMPARE(w->pageSubtitle(),
+                 QString::number(m_server->tracks.size()) +
+                     QStringLiteral(" треков • твоя личная библиотека"));
+    }
+
+    // ---- screenshots for a person to look at (only when asked for)
+
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("TAVUNE_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("set TAVUNE_SCREENSHOTS to a folder to write screenshots of the pages");
+        QDir().mkpath(folder);
+        m_server->generateLibrary(60, 3, 11);
+        m_server->isAdmin = true;
+        startSignedIn();
+        QTRY_VERIFY(!c->stats.empty());
+        const QList<std::pair<QSize, QString>> layouts = {{{1280, 1700}, QStringLiteral("wide")},
+                                                          {{700, 2300}, QStringLiteral("narrow")}};
+        const QList<std::pair<int, QString>> pages = {
+            {0, QStringLiteral("home")}, {4, QStringLiteral("stats")}, {6, QStringLiteral("settings")}};
+        for (const auto& [size, layout] : layouts)
+            for (const auto& [section, name] : pages) {
+                w.reset();
+                w = std::make_unique<ShellWindow>(*c, size);
+                QTRY_VERIFY(w->page());
+                w->setSection(section);
+                QTRY_VERIFY(w->page() && w->page()->objectName() == name + QStringLiteral("Page"));
+                w->settle();
+                QTest::qWait(200);
+                QVERIFY(w->window()->grabWindow().save(
+                    QStringLiteral("%1/%2-%3.png").arg(folder, name, layout)));
+            }
+        // The demo home, the empty statistics and the demo settings.
+        w.reset();
+        await(c->logout());
+        c->stats = JsonObject();
+        changed();
+        for (const auto& [section, name] : pages) {
+            w = std::make_unique<ShellWindow>(*c, QSize(1280, 1700));
+            QTRY_VERIFY(w->page());
+            w->setSection(section);
+            QTRY_VERIFY(w->page() && w->page()->objectName() == name + QStringLiteral("Page"));
+            w->settle();
+            QTest::qWait(200);
+            QVERIFY(w->window()->grabWindow().save(
+                QStringLiteral("%1/%2-demo.png").arg(folder, name)));
+            w.reset();
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    // Far east of UTC, so a local day never passes for a UTC one.
+    qputenv("TZ", "Pacific/Kiritimati");
+    QGuiApplication app(argc, argv);
+    TestPages test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_pages.moc"
