@@ -10,6 +10,7 @@
 
 Q_IMPORT_QML_PLUGIN(TavunePlugin)
 Q_IMPORT_QML_PLUGIN(Tavune_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Tavune_GamesPlugin)
 
 Q_LOGGING_CATEGORY(lcTheme, "tavune.theme")
 
