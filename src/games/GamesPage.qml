@@ -86,19 +86,13 @@ Flickable {
                 }
 
                 // ---- Not started
-                Button {
+                PillButton {
                     objectName: "startGameButton"
                     visible: game.round === 0
                     Layout.topMargin: 22
-                    highlighted: true
+                    kind: "filled"
+                    symbol: "play"
                     text: "Начать игру"
-                    leftPadding: 18
-                    rightPadding: 20
-                    contentItem: SymbolLabel {
-                        symbol: "play"
-                        label: parent.text
-                        tint: Theme.textOnPrimary
-                    }
                     onClicked: game.startNextRound()
                 }
 
@@ -196,28 +190,22 @@ Flickable {
                         }
                     }
 
-                    Button {
+                    PillButton {
                         objectName: "replayButton"
                         visible: !page.pickedAny
                         Layout.topMargin: 4
-                        flat: true
+                        kind: "text"
+                        symbol: "replay"
                         enabled: !game.loading
                         text: "Послушать ещё раз"
-                        contentItem: SymbolLabel {
-                            symbol: "replay"
-                            label: parent.text
-                            tint: parent.enabled ? Theme.accent : Theme.textMuted
-                        }
                         onClicked: game.startReplay()
                     }
-                    Button {
+                    PillButton {
                         objectName: "nextRoundButton"
                         visible: page.pickedAny
                         Layout.topMargin: 4
-                        highlighted: true
+                        kind: "filled"
                         text: "Следующий раунд"
-                        leftPadding: 20
-                        rightPadding: 20
                         onClicked: game.startNextRound()
                     }
                 }
@@ -234,26 +222,6 @@ Flickable {
             font.pixelSize: 13
             lineHeight: 1.4
             wrapMode: Text.Wrap
-        }
-    }
-
-    // A symbol in front of a button's label.
-    component SymbolLabel: RowLayout {
-        property string symbol
-        property string label
-        property color tint
-        spacing: 8
-        Icon {
-            symbol: parent.symbol
-            size: 20
-            color: parent.tint
-        }
-        Text {
-            text: parent.label
-            color: parent.tint
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
-            font.weight: 700
         }
     }
 }
