@@ -68,7 +68,10 @@ const Json& HttpResponse::expect(Json::Type type) const {
 }
 
 HttpClient::HttpClient()
-    : m_manager(std::make_unique<QNetworkAccessManager>()) {
+    : HttpClient(std::make_unique<QNetworkAccessManager>()) {}
+
+HttpClient::HttpClient(std::unique_ptr<QNetworkAccessManager> manager)
+    : m_manager(std::move(manager)) {
     // Redirects are followed by send() itself, which knows where the token may go.
     m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }

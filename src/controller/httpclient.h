@@ -103,6 +103,8 @@ public:
     static constexpr int maxRedirects = 5;
 
     HttpClient();
+    // Over a manager of the caller's, such as one that answers in-process.
+    explicit HttpClient(std::unique_ptr<QNetworkAccessManager> manager);
     ~HttpClient();
 
     // Completes with a 2xx answer; throws HttpError for everything else.

@@ -41,9 +41,11 @@ public:
     [[nodiscard]] bool contains(QStringView key) const { return find(key) != nullptr; }
     // The member, or null when absent.
     [[nodiscard]] const Json& operator[](QStringView key) const;
-    [[nodiscard]] std::size_t size() const { return m_members.size(); }
-    [[nodiscard]] bool empty() const { return m_members.empty(); }
-    void reserve(std::size_t n) { m_members.reserve(n); }
+    // Defined below Json: clang instantiates them where they stand, and a
+    // member needs a complete Json.
+    [[nodiscard]] std::size_t size() const;
+    [[nodiscard]] bool empty() const;
+    void reserve(std::size_t n);
 
     [[nodiscard]] auto begin() const { return m_members.begin(); }
     [[nodiscard]] auto end() const { return m_members.end(); }
@@ -118,5 +120,15 @@ private:
                  std::shared_ptr<const JsonObject>>
         m_value;
 };
+
+inline std::size_t JsonObject::size() const {
+    return m_members.size();
+}
+inline bool JsonObject::empty() const {
+    return m_members.empty();
+}
+inline void JsonObject::reserve(std::size_t n) {
+    m_members.reserve(n);
+}
 
 [[nodiscard]] const char* jsonTypeName(Json::Type type);
