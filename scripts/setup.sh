@@ -14,6 +14,7 @@ packages=(
   libsqlite3-dev libmpv-dev
   fonts-manrope fonts-material-design-icons-iconfont
   libbenchmark-dev
+  clang lld libclang-rt-14-dev
   xvfb xauth
   dbus dbus-daemon gnome-keyring libsecret-1-0
 )

@@ -1,0 +1,83 @@
+// _localStats and _localSuggestions over any events, embeddings, library,
+// hidden tracks and discovery balance, in the stored form of storedvalues.h.
+// The suggestions must be exactly those of the plain reading of the rules
+// (referenceSuggestions), the statistics within their own bounds.
+
+#include "fuzzapp.h"
+#include "storedvalues.h"
+#include "support/await.h"
+#include "support/controllerharness.h"
+#include "support/referencesuggestions.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+ControllerHarness* harness = nullptr;
+
+Json parsed(const std::optional<QByteArray>& text) {
+    if (!text)
+        return {};
+    try {
+        return Json::parse(*text);
+    } catch (const JsonError&) {
+        return {};
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    startFuzzApp(argc, argv);
+    harness = new ControllerHarness;
+    harness->start();
+    // No store: the statistics stay in memory, so inputs do not pile up writes.
+    AppController& c = *harness->controller();
+    await(c.store->close());
+    c.store.reset();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto values =
+        storedValues(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    AppController& c = *harness->controller();
+    c.tracks.clear();
+    for (const Json& item : parsed(values[0]).toArray()) {
+        try {
+            c.tracks.append(Track::fromJson(item));
+        } catch (const RecordError&) {
+        }
+    }
+    c.events = parsed(values[3]).toObject();
+    c.embeddings = parsed(values[4]).toObject();
+    c.hidden.clear();
+    for (const Json& id : parsed(values[5]).toArray())
+        c.hidden.insert(id.toString());
+    c.discovery = parsed(values[6]).toDouble();
+
+    try {
+        c._localStats();
+        const qint64 plays = c.stats[u"plays"].toInt64();
+        FUZZ_CHECK(plays <= qint64(c.events.size()));
+        FUZZ_CHECK(c.stats[u"unique_tracks"].toInt64() <= plays);
+        FUZZ_CHECK(c.stats[u"top_artists"].toArray().size() <= 5);
+        FUZZ_CHECK(c.stats[u"daily"].toArray().size() <= c.events.size());
+    } catch (const RecordError&) {
+        // A damaged event: the statistics keep their previous value.
+    }
+
+    try {
+        c._localSuggestions();
+    } catch (const RecordError&) {
+        return 0;
+    }
+    const QList<Suggestion> expected = referenceSuggestions(c);
+    FUZZ_CHECK(c.suggestions.size() == expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        FUZZ_CHECK(c.suggestions[i].track().id() == expected[i].track().id());
+        FUZZ_CHECK(c.suggestions[i].reason() == expected[i].reason());
+    }
+    return 0;
+}
