@@ -426,8 +426,7 @@ FocusScope {
         SettingsPage {
             horizontalPadding: shell.pagePadding
             // The sound and timer dialog belongs to the player bar.
-            onOpenAudioSettings: if (typeof playerBar.showAudioSettings === "function")
-                                     playerBar.showAudioSettings()
+            onOpenAudioSettings: playerBar.showAudioSettings()
         }
     }
     Component {

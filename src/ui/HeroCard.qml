@@ -107,31 +107,10 @@ Item {
         Item { Layout.fillHeight: true }
         RowLayout {
             spacing: 12
-            Button {
-                id: waveButton
+            FilledButton {
                 objectName: "waveButton"
+                symbol: "play"
                 text: "Включить мою волну"
-                highlighted: true
-                font.family: Theme.fontFamily
-                font.weight: 700
-                font.capitalization: Font.MixedCase
-                leftPadding: 18
-                rightPadding: 20
-                contentItem: Row {
-                    spacing: 8
-                    Icon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        symbol: "play"
-                        size: 20
-                        color: Theme.textOnPrimary
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: waveButton.text
-                        color: Theme.textOnPrimary
-                        font: waveButton.font
-                    }
-                }
                 onClicked: Controller.startMyWave()
             }
             Button {

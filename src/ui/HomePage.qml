@@ -19,6 +19,8 @@ ScrollPage {
     readonly property int columns: innerWidth < 520 ? 2 : innerWidth < 850 ? 3 : 4
     readonly property real cardWidth: (innerWidth - (columns - 1) * 16) / columns
     readonly property real featureWidth: innerWidth >= 520 ? (innerWidth - 20) / 3 : innerWidth
+    readonly property real featureHeight: Math.max(88, quality.naturalHeight,
+                                                   offline.naturalHeight, devices.naturalHeight)
     readonly property string discoveryText:
         Math.round(Controller.discovery * 100) + "% нового"
 
@@ -30,12 +32,18 @@ ScrollPage {
         property string title
         property string text
 
+        // Its own height at its width; the row takes the tallest of three.
+        readonly property real naturalHeight: featureRow.implicitHeight + 36
+
         objectName: "featureTile"
         color: Theme.surface
         radius: 16
-        implicitHeight: 96
+        height: page.featureHeight
         RowLayout {
-            anchors.fill: parent
+            id: featureRow
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
             anchors.margins: 18
             spacing: 14
             Icon {
@@ -53,7 +61,7 @@ ScrollPage {
                     font.family: Theme.fontFamily
                     font.pixelSize: 15
                     font.weight: 700
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                 }
                 Text {
                     objectName: "featureText"
@@ -62,7 +70,7 @@ ScrollPage {
                     color: Theme.textMuted
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                 }
             }
         }
@@ -114,18 +122,21 @@ ScrollPage {
         Layout.bottomMargin: 34
         spacing: 10
         Feature {
+            id: quality
             width: page.featureWidth
             symbol: "highQuality"
             title: "Оригинальное качество"
             text: "FLAC · WAV · MP3"
         }
         Feature {
+            id: offline
             width: page.featureWidth
             symbol: "offline"
             title: "Без интернета"
             text: Controller.downloadedCount + " треков с тобой"
         }
         Feature {
+            id: devices
             width: page.featureWidth
             symbol: "devices"
             title: "На твоих устройствах"

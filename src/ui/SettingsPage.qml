@@ -126,34 +126,6 @@ ScrollPage {
         Material.foreground: Theme.accent
     }
 
-    component FilledButton: Button {
-        id: filled
-        property string symbol
-        highlighted: true
-        font.family: Theme.fontFamily
-        font.pixelSize: 14
-        font.weight: 700
-        font.capitalization: Font.MixedCase
-        leftPadding: 16
-        rightPadding: 18
-        contentItem: Row {
-            spacing: 8
-            Icon {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: filled.symbol !== ""
-                symbol: filled.symbol
-                size: 18
-                color: filled.enabled ? Theme.textOnPrimary : Qt.rgba(1, 1, 1, 0.35)
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: filled.text
-                font: filled.font
-                color: filled.enabled ? Theme.textOnPrimary : Qt.rgba(1, 1, 1, 0.35)
-            }
-        }
-    }
-
     SectionTitle {
         Layout.fillWidth: true
         title: "Настрой под себя"

@@ -114,7 +114,7 @@ ScrollPage {
                     Rectangle {
                         objectName: "dayBar"
                         Layout.alignment: Qt.AlignHCenter
-                        Layout.preferredWidth: Math.min(34, parent.width * 0.6)
+                        Layout.preferredWidth: 30
                         Layout.preferredHeight: modelData.height
                         radius: 8
                         color: modelData.today ? Theme.accent : "#494057"

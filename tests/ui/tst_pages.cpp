@@ -564,6 +564,16 @@ private Q_SLOTS:
                      QStringLiteral("Вернуть скрытые треки (0)"));
     }
 
+    void theSoundButtonOpensTheSoundSheet() {
+        openPage(6, "settingsPage");
+        const auto sheet = [this] {
+            return w->window()->findChild<QObject*>(QStringLiteral("soundSheet"));
+        };
+        QVERIFY(!sheet());
+        press(item("soundSettingsButton"));
+        QTRY_VERIFY(sheet() && sheet()->property("opened").toBool());
+    }
+
     void signingInThroughTheSettingsPage() {
         openPage(6, "settingsPage", {1280, 1000});
         auto fill = [this](const char* field, const QString& text) {
