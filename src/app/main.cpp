@@ -2,10 +2,15 @@
 #include "audio/tavuneaudio.h"
 #include "controller/appcontroller.h"
 #include "controller/tasks.h"
+#include "mpris.h"
 #include "tavunetheme.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QStandardPaths>
 
 #include <clocale>
 
@@ -15,6 +20,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavune"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavune"));
+    // Ties the window to tavune.desktop (its icon and name in the desktop's lists).
+    QApplication::setDesktopFileName(QStringLiteral("tavune"));
     tavuneTheme();
 
     // 2–3. libmpv (it parses numbers with the C locale only) and the player.
@@ -34,6 +41,24 @@ int main(int argc, char* argv[]) {
     engine.load(QUrl(QStringLiteral("qrc:/Tavune/TavuneApp.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+
+    // Media keys and the desktop's media controls, when there is a session bus.
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    MprisService mpris(
+        &controller,
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+            .filePath(QStringLiteral("covers")),
+        {[window] {
+             if (!window)
+                 return;
+             if (window->visibility() == QWindow::Minimized)
+                 window->showNormal();
+             window->show();
+             window->raise();
+             window->requestActivate();
+         },
+         [] { QApplication::quit(); }});
+    mpris.registerOn(QDBusConnection::sessionBus());
 
     // 6. Start-up; the window shows its not-ready state meanwhile.
     detach(controller.initialize(), "start-up");

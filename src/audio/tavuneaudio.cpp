@@ -31,6 +31,7 @@ QCoro::Task<> TavuneAudio::pause() {
 
 QCoro::Task<> TavuneAudio::seek(qint64 positionUs) {
     co_await m_player->seek(positionUs);
+    Q_EMIT seeked(positionUs);
 }
 
 QCoro::Task<> TavuneAudio::stop() {

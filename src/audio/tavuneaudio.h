@@ -61,6 +61,8 @@ public:
 Q_SIGNALS:
     void nowPlayingChanged();
     void transportStateChanged();
+    // The player has sought to this position (a jump, not a position tick).
+    void seeked(qint64 positionUs);
 
 private:
     void publish(std::optional<NowPlaying> value);

@@ -106,6 +106,17 @@ QCoro::Task<QStringList> pickWithDialog() {
     co_return result == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
+// The folder that holds "assets/": beside the program in a build tree, or
+// share/tavune of the prefix the program is installed into.
+QString assetRoot() {
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString marker = QStringLiteral("assets/audio/demo_0.wav");
+    for (const QString& dir : {bin.path(), bin.filePath(QStringLiteral("../share/tavune"))})
+        if (QFileInfo::exists(QDir(dir).filePath(marker)))
+            return QDir::cleanPath(dir);
+    return bin.path();
+}
+
 } // namespace
 
 Platform Platform::system() {
@@ -113,7 +124,7 @@ Platform Platform::system() {
         std::make_shared<KeychainSecretStore>(),
         std::make_shared<Preferences>(),
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation),
-        QCoreApplication::applicationDirPath(),
+        assetRoot(),
         {},
         pickWithDialog,
     };
