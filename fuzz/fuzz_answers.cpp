@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         if (!file.open(QIODevice::ReadOnly))
             std::abort();
         const QByteArray seed = file.readAll();
-        fakeServer.insert(name.section(u'-', 0, 0), {200, "application/json",
-                                                     seed.mid(seed.indexOf('\n') + 1)});
+        fakeServer.insert(name.section(u'-', 0, 0),
+                          {200, "application/json", seed.mid(seed.indexOf('\n') + 1)});
     }
     fakeServer.insert(QStringLiteral("A3"), {200, "application/json", R"({"is_admin":false})"});
     for (const char* queued : {"T4", "T5", "P4", "E1"})
@@ -88,11 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         await(c.searchExternal());
         FUZZ_CHECK(!c.externalSearching);
     } else if (key == u"D2") {
-        await(c.playExternal(ExternalTrack(QStringLiteral("fake-1-1"), QStringLiteral("soundcloud"),
-                                           QStringLiteral("Broken Dreams"),
-                                           QStringLiteral("Северный Свет"),
-                                           QStringLiteral("https://soundcloud.com/fake-1-1"),
-                                           286.6)));
+        await(c.playExternal(
+            ExternalTrack(QStringLiteral("fake-1-1"), QStringLiteral("soundcloud"),
+                          QStringLiteral("Broken Dreams"), QStringLiteral("Северный Свет"),
+                          QStringLiteral("https://soundcloud.com/fake-1-1"), 286.6)));
         FUZZ_CHECK(c.message.isEmpty() || c.message == kActionFailed ||
                    c.message == kPlaybackFailed);
         FUZZ_CHECK(!c.resolvingUrl);

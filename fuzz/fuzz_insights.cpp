@@ -43,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto values =
         storedValues(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     AppController& c = *harness->controller();
+    // (Named: a range-for over a member of a temporary reads freed memory.)
+    const Json library = parsed(values[0]);
+    const Json hidden = parsed(values[5]);
     c.tracks.clear();
-    for (const Json& item : parsed(values[0]).toArray()) {
+    for (const Json& item : library.toArray()) {
         try {
             c.tracks.append(Track::fromJson(item));
         } catch (const RecordError&) {
@@ -53,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     c.events = parsed(values[3]).toObject();
     c.embeddings = parsed(values[4]).toObject();
     c.hidden.clear();
-    for (const Json& id : parsed(values[5]).toArray())
+    for (const Json& id : hidden.toArray())
         c.hidden.insert(id.toString());
     c.discovery = parsed(values[6]).toDouble();
 

@@ -21,7 +21,7 @@ const QString kActionFailed =
 ControllerHarness* harness = nullptr;
 sqlite3* db = nullptr;
 sqlite3_stmt* upsert = nullptr;
-sqlite3_stmt* erase = nullptr;
+sqlite3_stmt* dropKey = nullptr;
 
 void check(int rc) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
                              "INSERT INTO cached_items (key, value) VALUES (?1, ?2) "
                              "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
                              -1, &upsert, nullptr));
-    check(sqlite3_prepare_v2(db, "DELETE FROM cached_items WHERE key = ?1", -1, &erase, nullptr));
+    check(sqlite3_prepare_v2(db, "DELETE FROM cached_items WHERE key = ?1", -1, &dropKey, nullptr));
     return 0;
 }
 
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
     for (std::size_t i = 0; i < values.size(); ++i) {
         const QByteArray key = cacheKeys()[qsizetype(i)].toUtf8();
-        sqlite3_stmt* statement = values[i] ? upsert : erase;
+        sqlite3_stmt* statement = values[i] ? upsert : dropKey;
         check(sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT));
         if (values[i])
             check(sqlite3_bind_text(statement, 2, values[i]->constData(), int(values[i]->size()),

@@ -26,7 +26,8 @@ public:
             setHeader(QNetworkRequest::ContentTypeHeader, answer.contentType);
         setHeader(QNetworkRequest::ContentLengthHeader, m_body.size());
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { deliver(); }, Qt::QueuedConnection);
     }
 
     void abort() override {
@@ -107,7 +108,10 @@ QNetworkReply* InProcessNetwork::createRequest(Operation op, const QNetworkReque
                                                QIODevice* outgoingData) {
     QByteArray method = request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
     if (method.isEmpty())
-        method = op == GetOperation ? "GET" : op == PostOperation ? "POST" : op == PutOperation ? "PUT" : "DELETE";
+        method = op == GetOperation    ? "GET"
+                 : op == PostOperation ? "POST"
+                 : op == PutOperation  ? "PUT"
+                                       : "DELETE";
     if (outgoingData)
         outgoingData->readAll();
     static const ScriptedAnswer unknown{404, "application/json", R"({"error":"not found"})"};

@@ -10,10 +10,10 @@
 
 // The seven cache keys in the order the controller loads them.
 inline const QStringList& cacheKeys() {
-    static const QStringList keys{
-        QStringLiteral("tracks"), QStringLiteral("mixes"),  QStringLiteral("stats"),
-        QStringLiteral("events"), QStringLiteral("embeddings"), QStringLiteral("hidden"),
-        QStringLiteral("discovery")};
+    static const QStringList keys{QStringLiteral("tracks"),     QStringLiteral("mixes"),
+                                  QStringLiteral("stats"),      QStringLiteral("events"),
+                                  QStringLiteral("embeddings"), QStringLiteral("hidden"),
+                                  QStringLiteral("discovery")};
     return keys;
 }
 
