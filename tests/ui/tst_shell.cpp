@@ -172,7 +172,7 @@ private Q_SLOTS:
         w->click(navItem(4, "drawerSidebar"));
         QTRY_COMPARE(w->section(), 4);
         QTRY_VERIFY(!drawer->property("visible").toBool());
-        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Статистика"));
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Музыка в цифрах"));
     }
 
     // ---- search field
@@ -446,7 +446,7 @@ private Q_SLOTS:
         QVERIFY(navItem(0)->property("current").toBool());
         w->click(navItem(0));
         QTRY_VERIFY(!c->artist);
-        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Для тебя"));
+        QTRY_VERIFY(w->page() && w->page()->objectName() == QLatin1String("homePage"));
     }
 
     void aMixListsTheTracksTheLibraryHas() {
@@ -630,7 +630,7 @@ private Q_SLOTS:
         QVERIFY(item("searchField")->isEnabled());
         c->ready = true;
         c->changed();
-        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Для тебя"));
+        QTRY_VERIFY(w->page() && w->page()->objectName() == QLatin1String("homePage"));
     }
 
     void avatarShowsTheFirstCharacter_data() {
