@@ -12,10 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 # ---- Inside Xvfb and the private bus: the installed program, started fresh.
 if [[ "${1:-}" == "--inside" ]]; then
-  home=$(mktemp -d)
-  trap 'rm -rf "$home"' EXIT
-  export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
-  export XDG_CACHE_HOME="$home/cache" TAVUNE_AUDIO_OUTPUT=null
+  home="$HOME"
   /usr/bin/tavune >"$home/tavune.log" 2>&1 &
   pid=$!
   fail() { echo "package-smoke: $*" >&2; cat "$home/tavune.log" >&2; kill "$pid" 2>/dev/null; exit 1; }
@@ -73,7 +70,14 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate /usr/share/applications/tavune.desktop
 fi
 
-xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" --inside
+# A fresh listener: a home of its own, also for what the bus starts (the keyring).
+home=$(mktemp -d)
+(
+  export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
+  export XDG_CACHE_HOME="$home/cache" TAVUNE_AUDIO_OUTPUT=null
+  xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" --inside
+) || { rm -rf "$home"; exit 1; }
+rm -rf "$home"
 
 if [[ "${1:-}" == "--remove" ]]; then
   "${sudo[@]}" dpkg -r tavune

@@ -17,7 +17,7 @@ packages=(
   clang lld libclang-rt-14-dev
   xvfb xauth
   dbus dbus-daemon gnome-keyring libsecret-1-0
-  playerctl lintian dpkg-dev file
+  playerctl lintian dpkg-dev file x11-utils desktop-file-utils
 )
 
 missing=()

@@ -11,3 +11,14 @@ cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure --timeout 600 "$@"
+
+# On a full run, the Debian package too, made from this same tree: its
+# RelWithDebInfo build is optimised and without assertions, and CPack strips
+# the debug information, so the package holds a release build without a
+# second full compile. Lintian must find no errors in it.
+if (($# == 0)); then
+  rm -rf "$build/deb"
+  cpack -G DEB -B "$build/deb" >/dev/null
+  lintian --fail-on error "$build"/deb/tavune_*.deb
+  echo "package: $(ls "$build"/deb/tavune_*.deb) (lintian: no errors)"
+fi
