@@ -371,6 +371,7 @@ private:
     void replaceMix(const Mix& next);
     QCoro::Task<> saveHidden();
     QCoro::Task<> saveMixes();
+    void _unsettle(const routes::QueuedAction& action);
     QCoro::Task<> queueAction(routes::QueuedAction action);
     QCoro::Task<> uploadOne(const QString& path);
     QCoro::Task<> _playExternalNow(const ExternalTrack& ext, const HttpResponse& answer,

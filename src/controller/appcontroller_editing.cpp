@@ -44,9 +44,17 @@ QCoro::Task<> AppController::saveMixes() {
     co_await store->write(key, Json(std::move(stored)));
 }
 
+void AppController::_unsettle(const routes::QueuedAction& action) {
+    // Called with the local change, before anything is awaited: a refresh
+    // merging in between must not take the server's older state over it.
+    if (refreshing)
+        unsettledActions.insert(action.id);
+}
+
 QCoro::Task<> AppController::queueAction(routes::QueuedAction action) {
     if (demo || !store)
         co_return;
+    _unsettle(action);
     co_await store->enqueue(action.id, action.method, action.route, action.payload);
 }
 
@@ -55,11 +63,18 @@ QCoro::Task<> AppController::queueAction(routes::QueuedAction action) {
 QCoro::Task<> AppController::toggleLike(Track track) {
     const Track t = latest(track);
     const bool liked = !t.liked();
-    if (liked && hidden.remove(t.id()))
+    const routes::QueuedAction like = routes::T4(t.id(), liked);
+    _unsettle(like);
+    const bool unhidden = liked && hidden.remove(t.id());
+    if (unhidden)
         co_await saveHidden();
     replaceTrack(t.copy(false, liked));
     co_await _persistTracks();
-    co_await queueAction(routes::T4(t.id(), liked));
+    // The server learns of the un-hiding too; otherwise it would keep the
+    // track hidden from its recommendations while the library shows it liked.
+    if (unhidden)
+        co_await queueAction(routes::T5(t.id(), false));
+    co_await queueAction(like);
     _localSuggestions();
     notify();
     detach(sync(), "synchronising a like");
@@ -67,10 +82,18 @@ QCoro::Task<> AppController::toggleLike(Track track) {
 
 QCoro::Task<> AppController::hideTrack(Track track) {
     hidden.insert(track.id());
+    const bool wasLiked = latest(track).liked();
+    const routes::QueuedAction unlike = routes::T4(track.id(), false);
+    if (wasLiked)
+        _unsettle(unlike);
     replaceTrack(latest(track).copy(false, false));
     co_await _persistTracks();
     co_await saveHidden();
     co_await queueAction(routes::T5(track.id(), true));
+    // Hiding drops the like; saying so to the server keeps a queued like of
+    // the same track from bringing it back after the hide reached it.
+    if (wasLiked)
+        co_await queueAction(unlike);
     _localSuggestions();
     notify();
     detach(sync(), "synchronising a hidden track");
@@ -155,9 +178,11 @@ QCoro::Task<> AppController::addToMix(Mix mix, Track track) {
         co_return;
     }
     const Mix next(m.id(), m.name(), m.trackIds() + QStringList{track.id()});
+    const routes::QueuedAction change = routes::P4(next.id(), next.trackIds());
+    _unsettle(change);
     replaceMix(next);
     co_await saveMixes();
-    co_await queueAction(routes::P4(next.id(), next.trackIds()));
+    co_await queueAction(change);
     notice(QStringLiteral("Добавлено в «") + next.name() + QStringLiteral("»"));
     detach(sync(), "synchronising a playlist");
 }
@@ -167,9 +192,11 @@ QCoro::Task<> AppController::removeFromMix(Mix mix, Track track) {
     QStringList ids = m.trackIds();
     ids.removeAll(track.id());
     const Mix next(m.id(), m.name(), ids);
+    const routes::QueuedAction change = routes::P4(next.id(), next.trackIds());
+    _unsettle(change);
     replaceMix(next);
     co_await saveMixes();
-    co_await queueAction(routes::P4(next.id(), next.trackIds()));
+    co_await queueAction(change);
     notify();
     detach(sync(), "synchronising a playlist");
 }

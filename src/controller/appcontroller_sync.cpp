@@ -51,20 +51,40 @@ QCoro::Task<> AppController::refresh(bool force) {
     if (demo || (busy && !force) || !downloads.isEmpty() || refreshing)
         co_return;
     refreshing = true;
+    unsettledActions.clear();
     try {
+        const QList<PendingAction> queued = co_await store->pending();
+        for (const PendingAction& a : queued)
+            unsettledActions.insert(a.id);
         const HttpResponse me = co_await http->send(authorized(routes::A3(server)));
         isAdmin = me.expect(Json::Type::Object)[u"is_admin"].toBool();
 
         co_await sync();
 
+        const HttpResponse library = co_await http->send(authorized(routes::T1(server)));
+        const Json& items = library.expect(Json::Type::Array);
+        const QHash<QString, bool> queuedLikes = pendingLikes(co_await store->pending());
+        // Taken after the last wait, so every edit made while the answers
+        // were on their way is part of what the library is merged with.
         QHash<QString, Track> remembered;
         remembered.reserve(tracks.size());
         for (const Track& t : std::as_const(tracks))
             remembered.insert(t.id(), t);
-
-        const HttpResponse library = co_await http->send(authorized(routes::T1(server)));
-        const Json& items = library.expect(Json::Type::Array);
-        const QHash<QString, bool> likes = pendingLikes(co_await store->pending());
+        // The tracks whose like is still queued, or was queued since the
+        // refresh began (it may have been sent while the library was on its
+        // way and be missing from it), keep the library's own like: it is at
+        // least as new as the queued payload.
+        QSet<QString> ownLikes(queuedLikes.keyBegin(), queuedLikes.keyEnd());
+        for (const QString& action : std::as_const(unsettledActions))
+            if (action.startsWith(u"like-"))
+                ownLikes.insert(action.mid(5));
+        QHash<QString, bool> likes;
+        for (const QString& id : std::as_const(ownLikes)) {
+            if (const auto known = remembered.constFind(id); known != remembered.cend())
+                likes.insert(id, known->liked());
+            else if (queuedLikes.contains(id))
+                likes.insert(id, queuedLikes.value(id));
+        }
         QList<Track> merged;
         merged.reserve(qsizetype(items.toArray().size()));
         for (const Json& item : items.toArray()) {
@@ -103,7 +123,10 @@ QCoro::Task<> AppController::refresh(bool force) {
                 ids.append(requiredString(entry, u"id"));
             serverMixes.append(Mix(id, name, ids));
         }
-        const QSet<QString> changedLocally = pendingMixes(co_await store->pending());
+        QSet<QString> changedLocally = pendingMixes(co_await store->pending());
+        for (const QString& action : std::as_const(unsettledActions))
+            if (action.startsWith(u"mix-"))
+                changedLocally.insert(action.mid(4));
         QHash<QString, Mix> localMixes;
         for (const Mix& m : std::as_const(mixes))
             localMixes.insert(m.id(), m);

@@ -129,15 +129,20 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
             timedOut = true;
             r->abort();
         });
-        deadline.start(connectTimeout);
+        const auto phase = [this](std::chrono::milliseconds limit) {
+            return std::min(limit, timeoutCap);
+        };
+        deadline.start(phase(connectTimeout));
         bool sending = false;
         QObject::connect(r, &QNetworkReply::uploadProgress, &deadline, [&](qint64 sent, qint64) {
             if (sent > 0 && !sending) {
                 sending = true;
-                deadline.start(sendTimeout);
+                deadline.start(phase(sendTimeout));
             }
         });
-        const auto receiving = [&deadline, &request] { deadline.start(request.receiveTimeout); };
+        const auto receiving = [&deadline, &request, &phase] {
+            deadline.start(phase(request.receiveTimeout));
+        };
         QObject::connect(r, &QNetworkReply::requestSent, &deadline, receiving);
         QObject::connect(r, &QNetworkReply::metaDataChanged, &deadline, receiving);
         QObject::connect(r, &QNetworkReply::downloadProgress, &deadline,

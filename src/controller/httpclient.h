@@ -112,6 +112,9 @@ public:
 
     [[nodiscard]] QNetworkAccessManager* manager() const { return m_manager.get(); }
     [[nodiscard]] bool closed() const { return m_closed; }
+    // Shortens every phase's time-out to at most this; the fault tests use
+    // it to reach the time-out paths in milliseconds instead of minutes.
+    std::chrono::milliseconds timeoutCap = std::chrono::milliseconds::max();
     // Aborts whatever is running; later requests fail at once.
     void close();
 

@@ -68,10 +68,11 @@ private Q_SLOTS:
         await(c->sync());
         QVERIFY(pending().isEmpty());
         QVERIFY(!m_server->liked.contains(t.id()));
-        QVERIFY(m_server->hidden.contains(t.id()));
+        // The like's un-hiding reached the server too.
+        QVERIFY(!m_server->hidden.contains(t.id()));
     }
 
-    void hidingALikedTrackClearsTheLikeAndQueuesOnlyTheHide() {
+    void hidingALikedTrackClearsTheLikeOnBothSides() {
         m_server->fail("T5", {503, {}, "application/json", 0, false, -1}); // keep things queued
         m_server->fail("T4", {503, {}, "application/json", 0, false, -1});
         const Track t = c->tracks[3];
@@ -84,9 +85,11 @@ private Q_SLOTS:
         QVERIFY(!trackWith(t.id()).liked());
         QTRY_VERIFY(!c->syncing);
         const QList<PendingAction> queue = pending();
-        QCOMPARE(queue.size(), 1);
+        QCOMPARE(queue.size(), 2);
         QCOMPARE(queue[0].id, "hide-" + t.id());
         QCOMPARE(queue[0].payload, QStringLiteral(R"({"enabled":true})"));
+        QCOMPARE(queue[1].id, "like-" + t.id());
+        QCOMPARE(queue[1].payload, QStringLiteral(R"({"enabled":false})"));
         for (const Suggestion& s : std::as_const(c->suggestions))
             QVERIFY(s.track().id() != t.id());
     }

@@ -181,6 +181,49 @@ private Q_SLOTS:
         QCOMPARE(c->tracks.size(), 59);
     }
 
+    // A like or playlist change that is queued, sent and accepted while the
+    // refresh's answer (made before it) is on its way survives the refresh.
+    void anEditSentDuringARefreshSurvivesIt_data() {
+        QTest::addColumn<QByteArray>("lateRoute");
+        QTest::newRow("like while the library is on its way") << QByteArray("T1");
+        QTest::newRow("playlist change while its contents are on their way") << QByteArray("P2");
+    }
+    void anEditSentDuringARefreshSurvivesIt() {
+        QFETCH(QByteArray, lateRoute);
+        startSignedIn();
+        const Mix mix = c->mixes.first();
+        const Track track = *std::find_if(c->tracks.cbegin(), c->tracks.cend(), [&](const Track& t) {
+            return !t.liked() && !mix.trackIds().contains(t.id());
+        });
+        FakeServer::Fault late(0, {}, "application/json", 400);
+        late.stale = true;
+        late.times = 1;
+        m_server->fail(lateRoute, late);
+        m_server->clearRequests();
+
+        auto refreshing = c->refresh();
+        QTRY_COMPARE(m_server->requestsFor(lateRoute).size(), 1);
+        if (lateRoute == "T1")
+            await(c->toggleLike(track));
+        else
+            await(c->addToMix(mix, track));
+        // Sent and accepted before the stale answer arrives.
+        QTRY_VERIFY(!c->syncing);
+        QVERIFY(pending().isEmpty());
+        QVERIFY(c->refreshing);
+        await(std::move(refreshing));
+        QVERIFY(c->online);
+
+        if (lateRoute == "T1") {
+            QVERIFY(m_server->liked.contains(track.id()));
+            QVERIFY(c->latest(track).liked());
+        } else {
+            const auto& server = m_server->playlists.first();
+            QCOMPARE(server.trackIds.last(), track.id());
+            QCOMPARE(c->mixes.first().trackIds(), server.trackIds);
+        }
+    }
+
     void syncStopsAtTheFirstFailure() {
         startSignedIn();
         const QString first = c->tracks[0].id();

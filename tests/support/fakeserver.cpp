@@ -543,6 +543,8 @@ void FakeServer::dispatch(QTcpSocket* socket, Recorded request, bool keepAlive) 
             m_faults.remove(i);
         break;
     }
+    if (!fault && chaos)
+        fault = chaos(request);
 
     const auto go = [this, socket, request, keepAlive, fault] {
         Connection* c = m_connections.value(socket);
@@ -561,6 +563,15 @@ void FakeServer::dispatch(QTcpSocket* socket, Recorded request, bool keepAlive) 
             send(socket, request, std::move(r), keepAlive);
         }
     };
+    if (fault && fault->stale && fault->status == 0 && !fault->drop) {
+        auto made = std::make_shared<Response>(route(request));
+        QTimer::singleShot(std::max(0, fault->delayMs), Qt::PreciseTimer, socket,
+                           [this, socket, request, keepAlive, made] {
+                               if (m_connections.contains(socket))
+                                   send(socket, request, std::move(*made), keepAlive);
+                           });
+        return;
+    }
     if (fault && fault->delayMs > 0) {
         m_connections.value(socket)->waiting = request;
         QTimer::singleShot(fault->delayMs, Qt::PreciseTimer, socket, go);

@@ -61,6 +61,10 @@ public:
         bool drop = false;
         // How many matching requests it applies to; -1 for all of them.
         int times = -1;
+        // With delayMs: the answer is made when the request arrives and sent
+        // after the delay, as a server whose answer was on its way while
+        // later requests changed its state.
+        bool stale = false;
     };
 
     struct Recorded {
@@ -93,6 +97,9 @@ public:
     // in the order they were added; one that has used up its times is gone.
     void fail(const QByteArray& routeKey, Fault fault);
     void clearFaults();
+    // Asked for every request no scripted fault matched: a fault to apply,
+    // or none to answer normally. For soak tests that fail at random.
+    std::function<std::optional<Fault>(const Recorded&)> chaos;
     // Answers requests for this exact path (any method) with a redirect.
     void redirect(const QByteArray& path, const QByteArray& location, int status = 302);
     void clearRedirects();
