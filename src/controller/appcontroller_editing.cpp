@@ -138,8 +138,8 @@ QCoro::Task<> AppController::createMix(QString name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         co_return;
+    QString id;
     try {
-        QString id;
         if (demo) {
             id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         } else {
@@ -154,6 +154,9 @@ QCoro::Task<> AppController::createMix(QString name) {
         co_await saveMixes();
         notify();
     } catch (...) {
+        // A playlist that could not be stored is not shown either.
+        if (!id.isEmpty() && mixes.removeIf([&](const Mix& m) { return m.id() == id; }) > 0)
+            notify();
         noticeFailure();
     }
 }
