@@ -3,6 +3,7 @@
 #include "controller/appcontroller.h"
 #include "controller/tasks.h"
 #include "mpris.h"
+#include "singleinstance.h"
 #include "tavunetheme.h"
 
 #include <QApplication>
@@ -13,6 +14,29 @@
 #include <QStandardPaths>
 
 #include <clocale>
+#include <cstdio>
+
+namespace {
+
+// For the start-up benchmarks: prints "mapped" when the window's first frame
+// is on screen and "ready" when the controller is, each once.
+void printStartupMarks(QQuickWindow* window, AppController* controller) {
+    const auto mark = [](const char* what) {
+        std::puts(what);
+        std::fflush(stdout);
+    };
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [mark] { mark("mapped"); },
+                     Qt::SingleShotConnection);
+    QObject::connect(controller, &AppController::changed, controller,
+                     [controller, mark, printed = false]() mutable {
+                         if (controller->ready && !printed) {
+                             printed = true;
+                             mark("ready");
+                         }
+                     });
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     // 1. The window toolkit. (A QApplication, because the file picker of
@@ -22,6 +46,19 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Tavune"));
     // Ties the window to tavune.desktop (its icon and name in the desktop's lists).
     QApplication::setDesktopFileName(QStringLiteral("tavune"));
+
+    // One player per data folder: a second start shows the running window
+    // and leaves.
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    switch (instance.claim()) {
+    case SingleInstance::Role::Primary:
+        break;
+    case SingleInstance::Role::HandedOver:
+        return 0;
+    case SingleInstance::Role::Failed:
+        std::fputs("tavune: the data folder is held by another copy of the player that does not answer, or cannot be locked\n", stderr);
+        return 1;
+    }
     tavuneTheme();
 
     // 2–3. libmpv (it parses numbers with the C locale only) and the player.
@@ -44,20 +81,22 @@ int main(int argc, char* argv[]) {
 
     // Media keys and the desktop's media controls, when there is a session bus.
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    MprisService mpris(
-        &controller,
-        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-            .filePath(QStringLiteral("covers")),
-        {[window] {
-             if (!window)
-                 return;
-             if (window->visibility() == QWindow::Minimized)
-                 window->showNormal();
-             window->show();
-             window->raise();
-             window->requestActivate();
-         },
-         [] { QApplication::quit(); }});
+    if (window && qEnvironmentVariableIsSet("TAVUNE_STARTUP_MARKS"))
+        printStartupMarks(window, &controller);
+    const auto raise = [window] {
+        if (!window)
+            return;
+        if (window->visibility() == QWindow::Minimized)
+            window->showNormal();
+        window->show();
+        window->raise();
+        window->requestActivate();
+    };
+    instance.onRaise = raise;
+    MprisService mpris(&controller,
+                       QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                           .filePath(QStringLiteral("covers")),
+                       {raise, [] { QApplication::quit(); }});
     mpris.registerOn(QDBusConnection::sessionBus());
 
     // 6. Start-up; the window shows its not-ready state meanwhile.
