@@ -22,6 +22,8 @@ Popup {
     padding: 24
     topPadding: 30
     Overlay.modal: Rectangle { color: "#99000000" }
+    // Tests and tools find a popup by the name of what it shows.
+    Component.onCompleted: if (contentItem) contentItem.objectName = objectName
 
     background: Rectangle {
         color: "#141419"

@@ -73,7 +73,12 @@ Rectangle {
             clip: true
             contentHeight: list.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            // Only when there is something to scroll: an idle bar still takes
+            // the presses along the right edge, the "+" of the mixes included.
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AsNeeded
+                visible: scroller.contentHeight > scroller.height
+            }
 
             Column {
                 id: list

@@ -12,10 +12,13 @@ BottomSheet {
 
     contentItem: Flickable {
         implicitHeight: column.implicitHeight
+        contentWidth: width
         contentHeight: column.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        // Only when there is something to scroll: an idle bar would take the
+        // presses at the right end of the volume slider.
+        ScrollBar.vertical: ScrollBar { visible: parent.contentHeight > parent.height }
 
         ColumnLayout {
             id: column

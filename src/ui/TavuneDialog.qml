@@ -20,6 +20,8 @@ Dialog {
     topPadding: 8
     Material.background: "#17171C"
     Overlay.modal: Rectangle { color: "#99000000" }
+    // Tests and tools find a popup by the name of what it shows.
+    Component.onCompleted: if (contentItem) contentItem.objectName = objectName
 
     header: Text {
         objectName: "dialogTitle"

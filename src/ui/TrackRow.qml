@@ -200,7 +200,7 @@ ItemDelegate {
         }
         IconButton {
             id: menuButton
-            objectName: "menuButton"
+            objectName: "trackMenuButton"
             symbol: "more"
             symbolColor: Theme.textMuted
             symbolSize: 20

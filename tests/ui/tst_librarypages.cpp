@@ -1,0 +1,579 @@
+#include "shellwindow.h"
+#include "support/await.h"
+#include "support/controllerharness.h"
+#include "support/fakeserver.h"
+#include "urlopener.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QPointer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+Track made(const QString& id, const QString& artist, double seconds = 200) {
+    Track::Fields f;
+    f.id = id;
+    f.title = QStringLiteral("Title of ") + id;
+    f.artist = artist;
+    f.album = QStringLiteral("Album");
+    f.genre = QStringLiteral("Jazz");
+    f.format = QStringLiteral("FLAC");
+    f.durationSeconds = seconds;
+    f.byteSize = 31457280; // 30.0 МБ
+    return Track(std::move(f));
+}
+
+Track withFields(const Track& t, const std::function<void(Track::Fields&)>& change) {
+    Track::Fields f = t.fields();
+    change(f);
+    return Track(std::move(f));
+}
+
+} // namespace
+
+// Catches the addresses the program hands to the desktop, per scheme.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// The library, artist and search pages in the real window, over a
+// controller signed in to the fake server.
+class TestLibraryPages : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<ControllerHarness> m_harness;
+    AppController* c = nullptr;
+    std::unique_ptr<ShellWindow> w;
+
+    QQuickItem* item(const char* name) const { return w->item(QString::fromLatin1(name), true); }
+
+    QList<QQuickItem*> rows() const {
+        QList<QQuickItem*> out;
+        for (QQuickItem* row : w->items(QStringLiteral("trackRow"), w->page()))
+            if (row->isVisible())
+                out << row;
+        return out;
+    }
+    QQuickItem* rowOf(const QString& id) const {
+        for (QQuickItem* row : rows())
+            if (row->property("trackId").toString() == id)
+                return row;
+        return nullptr;
+    }
+    static bool shown(const QQuickItem* i) {
+        for (; i; i = i->parentItem())
+            if (!i->isVisible() || i->opacity() == 0)
+                return false;
+        return true;
+    }
+    QQuickItem* childOf(QQuickItem* parent, const char* name) const {
+        const QList<QQuickItem*> found = w->items(QString::fromLatin1(name), parent);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    // The library shows exactly these tracks and mixes.
+    void show(const QList<Track>& tracks, const QList<Mix>& mixes = {}) {
+        c->tracks = tracks;
+        c->mixes = mixes;
+        Q_EMIT c->changed();
+        w->setSection(1);
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
+        w->settle();
+    }
+    // Opens the actions menu of a row and answers its items as key → text.
+    QList<std::pair<QString, QString>> openMenu(const QString& trackId) {
+        m_menu = nullptr;
+        QPointer<QQuickItem> row = rowOf(trackId);
+        if (!row)
+            return {};
+        w->click(childOf(row, "trackMenuButton"));
+        // Clicks land where the items rest once the menu has opened.
+        QTest::qWaitFor([&] {
+            if (!row)
+                return false;
+            for (QObject* m : row->findChildren<QObject*>(QStringLiteral("trackMenu")))
+                if (m->property("trackId").toString() == trackId && m->property("opened").toBool())
+                    m_menu = m->property("contentItem").value<QQuickItem*>();
+            return m_menu != nullptr;
+        });
+        QList<std::pair<QString, QString>> entries;
+        if (m_menu)
+            for (QQuickItem* i : w->items(QStringLiteral("trackMenuItem"), m_menu))
+                entries.append({i->property("key").toString(), i->property("text").toString()});
+        return entries;
+    }
+    QQuickItem* menuItem(const QString& key) const {
+        if (m_menu)
+            for (QQuickItem* i : w->items(QStringLiteral("trackMenuItem"), m_menu))
+                if (i->property("key").toString() == key)
+                    return i;
+        return nullptr;
+    }
+    QPointer<QQuickItem> m_menu;
+
+private Q_SLOTS:
+    void init() {
+        m_server = std::make_unique<FakeServer>();
+        QVERIFY(m_server->listen());
+        m_server->generateLibrary(8, 1, 3);
+        m_server->token = QStringLiteral("secret-token");
+        m_server->isAdmin = true;
+        m_harness = std::make_unique<ControllerHarness>();
+        m_harness->saveAccount(m_server->baseUrl(), m_server->username, m_server->token);
+        c = &m_harness->start();
+        c->ticker.stop();
+        QVERIFY(c->online);
+        QVERIFY(c->isAdmin);
+        w = std::make_unique<ShellWindow>(*c);
+        QTRY_VERIFY(w->page());
+        // Showing the window refreshes the library; tests change it after that.
+        QTRY_VERIFY(!c->refreshing);
+    }
+
+    void cleanup() {
+        QTRY_VERIFY(c->playChain.isFinished());
+        w.reset();
+        // A refresh or sync still on its way would resume in a disposed controller.
+        QTRY_VERIFY(!c->refreshing && !c->syncing);
+        m_harness.reset();
+        m_server.reset();
+    }
+
+    // ---- the actions menu
+
+    void menuItemsFollowTheTrackAndTheListener_data() {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("demo");
+        QTest::addColumn<bool>("downloaded");
+        QTest::addColumn<bool>("inMix");
+        QTest::addColumn<QStringList>("keys");
+        const QStringList mixes{QStringLiteral("m-1"), QStringLiteral("m-2")};
+        QTest::newRow("listener, not downloaded")
+            << false << true << false << false << false
+            << QStringList{"artist", "download", "info", "hide"} + mixes;
+        QTest::newRow("administrator online, downloaded")
+            << true << true << false << true << false
+            << QStringList{"artist", "remove", "info", "edit", "hide"} + mixes;
+        QTest::newRow("administrator offline")
+            << true << false << false << false << false
+            << QStringList{"artist", "download", "info", "hide"} + mixes;
+        QTest::newRow("demo track, administrator online")
+            << true << true << true << true << false
+            << QStringList{"artist", "info", "hide"} + mixes;
+        QTest::newRow("inside a mix")
+            << false << true << false << false << true
+            << QStringList{"artist", "download", "info", "hide", "remove-mix"} + mixes;
+    }
+
+    void menuItemsFollowTheTrackAndTheListener() {
+        QFETCH(bool, admin);
+        QFETCH(bool, online);
+        QFETCH(bool, demo);
+        QFETCH(bool, downloaded);
+        QFETCH(bool, inMix);
+        QFETCH(QStringList, keys);
+        const Track t = withFields(made(QStringLiteral("x"), QStringLiteral("Ann")), [&](auto& f) {
+            f.demo = demo;
+            if (downloaded)
+                f.localPath = QStringLiteral("/somewhere/x.flac");
+        });
+        const QList<Mix> mixes{Mix(QStringLiteral("m-1"), QStringLiteral("Утро"), {QStringLiteral("x")}),
+                               Mix(QStringLiteral("m-2"), QStringLiteral("Вечер"), {})};
+        show({t}, mixes);
+        c->isAdmin = admin;
+        c->online = online;
+        Q_EMIT c->changed();
+        if (inMix) {
+            QMetaObject::invokeMethod(w->shell(), "openMix", Q_ARG(QVariant, QStringLiteral("m-1")));
+            QTRY_COMPARE(w->pageTitle(), QStringLiteral("Утро"));
+            w->settle();
+        }
+
+        const auto entries = openMenu(QStringLiteral("x"));
+        QStringList got;
+        for (const auto& [key, text] : entries)
+            got << key;
+        QCOMPARE(got, keys);
+        const QMap<QString, QString> texts{
+            {"artist", "Страница исполнителя"},      {"download", "Скачать для офлайна"},
+            {"remove", "Удалить скачанную копию"},   {"info", "Качество и информация"},
+            {"edit", "Название, исполнитель и жанр"}, {"hide", "Не рекомендовать"},
+            {"remove-mix", "Убрать из плейлиста"},   {"m-1", "В плейлист: Утро"},
+            {"m-2", "В плейлист: Вечер"}};
+        for (const auto& [key, text] : entries)
+            QCOMPARE(text, texts.value(key));
+    }
+
+    void menuItemsReachTheController() {
+        const Track a = made(QStringLiteral("a"), QStringLiteral("Ann"));
+        const Track b = made(QStringLiteral("b"), QStringLiteral("Bob"));
+        show({a, b}, {Mix(QStringLiteral("m-1"), QStringLiteral("Утро"), {})});
+
+        openMenu(QStringLiteral("b"));
+        w->click(menuItem(QStringLiteral("m-1")));
+        QTRY_COMPARE(c->mixes.first().trackIds(), QStringList{QStringLiteral("b")});
+
+        openMenu(QStringLiteral("a"));
+        w->click(menuItem(QStringLiteral("hide")));
+        QTRY_VERIFY(c->hidden.contains(QStringLiteral("a")));
+    }
+
+    // ---- the information dialog
+
+    void informationDialogText_data() {
+        QTest::addColumn<qint64>("rate");
+        QTest::addColumn<qint64>("depth");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("44,100 Hz, 16 bit") << qint64(44100) << qint64(16) << "44.1 кГц · 16 бит";
+        QTest::newRow("96,000 Hz, 24 bit") << qint64(96000) << qint64(24) << "96.0 кГц · 24 бит";
+        QTest::newRow("neither") << qint64(-1) << qint64(-1) << " ";
+    }
+
+    void informationDialogText() {
+        QFETCH(qint64, rate);
+        QFETCH(qint64, depth);
+        QFETCH(QString, line);
+        const Track t = withFields(made(QStringLiteral("x"), QStringLiteral("Ann")), [&](auto& f) {
+            if (rate > 0)
+                f.sampleRate = rate;
+            if (depth > 0)
+                f.bitDepth = depth;
+        });
+        show({t});
+        openMenu(QStringLiteral("x"));
+        w->click(menuItem(QStringLiteral("info")));
+        QQuickItem* text = nullptr;
+        QTRY_VERIFY((text = item("informationText")));
+        QCOMPARE(text->property("text").toString(),
+                 QStringLiteral("Ann\n\nИсточник: FLAC\n") + line +
+                     QStringLiteral("\n30.0 МБ\n\nBluetooth может передавать звук со сжатием. "
+                                    "Формат файла не гарантирует сквозной lossless."));
+        QCOMPARE(item("dialogTitle")->property("text").toString(), t.title());
+        w->click(item("informationClose"));
+        QTRY_VERIFY(!item("informationText"));
+    }
+
+    // ---- the edit and new-playlist dialogs
+
+    void editDialogStaysOpenOnABlankTitleAndSavesTrimmedValues() {
+        const QString id = c->tracks.first().id();
+        w->setSection(1);
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
+        w->settle();
+        openMenu(id);
+        w->click(menuItem(QStringLiteral("edit")));
+        QQuickItem* title = nullptr;
+        QTRY_VERIFY((title = item("editTitle")));
+        QCOMPARE(title->property("text").toString(), c->tracks.first().title());
+        QCOMPARE(item("editGenre")->property("maximumLength").toInt(), 200);
+        QCOMPARE(item("editAlbum")->property("maximumLength").toInt(), 600);
+
+        title->setProperty("text", QStringLiteral("   "));
+        w->click(item("editSave"));
+        QTest::qWait(100); // nothing happens: the dialog simply stays
+        QVERIFY(item("editTrackDialog") && item("editTrackDialog")->isVisible());
+        QVERIFY(m_server->requestsFor("T3").isEmpty());
+
+        title->setProperty("text", QStringLiteral("  New name "));
+        item("editArtist")->setProperty("text", QStringLiteral(" Ann "));
+        w->click(item("editSave"));
+        QTRY_COMPARE(m_server->requestsFor("T3").size(), 1);
+        const QJsonObject body =
+            QJsonDocument::fromJson(m_server->requestsFor("T3").first().body).object();
+        QCOMPARE(body.value(QStringLiteral("title")).toString(), QStringLiteral("New name"));
+        QCOMPARE(body.value(QStringLiteral("artist")).toString(), QStringLiteral("Ann"));
+        QTRY_COMPARE(c->tracks.first().title(), QStringLiteral("New name"));
+        QTRY_VERIFY(!item("editTrackDialog"));
+    }
+
+    void newPlaylistDialogCreatesOnEnter_data() {
+        QTest::addColumn<QByteArray>("opener");
+        QTest::newRow("page button") << QByteArray("newMixPageButton");
+        QTest::newRow("sidebar plus") << QByteArray("newMixButton");
+    }
+
+    void newPlaylistDialogCreatesOnEnter() {
+        QFETCH(QByteArray, opener);
+        w->setSection(1);
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
+        const qsizetype before = c->mixes.size();
+        w->click(item(opener.constData()));
+        QQuickItem* field = nullptr;
+        QTRY_VERIFY((field = item("newMixName")));
+        QTRY_VERIFY(field->hasActiveFocus());
+        QCOMPARE(field->property("maximumLength").toInt(), 80);
+        w->type(QStringLiteral("Road trip"));
+        QTest::keyClick(w->window(), Qt::Key_Return);
+        QTRY_COMPARE(c->mixes.size(), before + 1);
+        QCOMPARE(c->mixes.last().name(), QStringLiteral("Road trip"));
+        QTRY_VERIFY(!item("newMixDialog"));
+
+        // "Отмена" creates nothing.
+        w->click(item(opener.constData()));
+        QTRY_VERIFY(item("newMixName"));
+        w->type(QStringLiteral("Nope"));
+        w->click(item("newMixCancel"));
+        QTRY_VERIFY(!item("newMixDialog"));
+        QCOMPARE(c->mixes.size(), before + 1);
+    }
+
+    // ---- search on outside platforms
+
+    void externalResultsShowEachState() {
+        m_server->externalItems = {
+            Json(JsonObject{{"id", "1"}, {"source", "soundcloud"}, {"title", "Found one"},
+                            {"artist", "Somebody"}, {"url", "https://soundcloud.example/a"},
+                            {"duration", 95.0}}),
+            Json(JsonObject{{"id", "2"}, {"source", "bandcamp"}, {"title", "Found two"},
+                            {"artist", "Nobody"}, {"url", "https://bandcamp.example/b"},
+                            {"duration", 30.0}})};
+        w->focusSearch();
+        w->type(QStringLiteral("zz"));
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
+        QTRY_VERIFY(item("emptyCard"));
+        QTRY_COMPARE(item("emptyCard")->property("title").toString(),
+                     QStringLiteral("В библиотеке пока нет такого трека"));
+        // The search starts by itself after the pause; the button starts it again.
+        QTRY_COMPARE(c->externalResults.size(), 2);
+        w->click(item("externalSearchButton"));
+        QTRY_COMPARE(c->externalResults.size(), 2);
+        QTRY_COMPARE(w->items(QStringLiteral("externalCard")).size(), 2);
+
+        const auto control = [&](int card, const char* name) {
+            return childOf(w->items(QStringLiteral("externalCard"))[card], name);
+        };
+        const auto state = [&](int card, const char* name) {
+            QQuickItem* b = control(card, name);
+            return std::make_pair(b->property("text").toString(), b->isEnabled());
+        };
+        using State = std::pair<QString, bool>;
+        QCOMPARE(state(0, "playOnlineButton"), State("Слушать онлайн", true));
+        QCOMPARE(state(0, "importButton"), State("На сервер", true));
+
+        // Resolving the first, the second imported, and then busy.
+        c->resolvingUrl = QStringLiteral("https://soundcloud.example/a");
+        c->importedUrls.insert(QStringLiteral("https://bandcamp.example/b"));
+        Q_EMIT c->changed();
+        QTRY_COMPARE(state(0, "playOnlineButton"), State("Подключаем…", false));
+        QCOMPARE(state(1, "playOnlineButton"), State("Слушать онлайн", true));
+        QCOMPARE(state(1, "importButton"), State("В библиотеке", false));
+        QCOMPARE(state(0, "importButton"), State("На сервер", true));
+        c->busy = true;
+        Q_EMIT c->changed();
+        QTRY_COMPARE(state(0, "importButton"), State("Добавление…", false));
+        QCOMPARE(state(1, "importButton"), State("В библиотеке", false));
+        QVERIFY(control(0, "openOriginalButton")->isEnabled());
+        QVERIFY(control(1, "openOriginalButton")->isEnabled());
+        c->busy = false;
+        c->resolvingUrl.reset();
+        Q_EMIT c->changed();
+
+        // The original page goes to the desktop's browser.
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        w->click(control(1, "openOriginalButton"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://bandcamp.example/b"))});
+
+        // Adding to the server.
+        w->click(control(0, "importButton"));
+        QTRY_COMPARE(m_server->importedUrls, QStringList{QStringLiteral("https://soundcloud.example/a")});
+        QTRY_COMPARE(state(0, "importButton"), State("В библиотеке", false));
+    }
+
+    void onlyWebAddressesReachTheBrowser_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://youtube.example/watch?v=1" << true;
+        QTest::newRow("http") << "http://bandcamp.example/track" << true;
+        QTest::newRow("upper-case scheme") << "HTTPS://soundcloud.example/x" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("custom scheme") << "steam://run/1" << false;
+        QTest::newRow("no host") << "https:///nothing" << false;
+        QTest::newRow("relative") << "/api/tracks" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void onlyWebAddressesReachTheBrowser() {
+        QFETCH(QString, address);
+        QFETCH(bool, opened);
+        UrlCatcher catcher;
+        const QStringList schemes{"http", "https", "file", "javascript", "steam"};
+        for (const QString& s : schemes)
+            QDesktopServices::setUrlHandler(s, &catcher, "open");
+        const bool result = UrlOpener::open(address);
+        for (const QString& s : schemes)
+            QDesktopServices::unsetUrlHandler(s);
+        QCOMPARE(result, opened);
+        QCOMPARE(catcher.opened.size(), opened ? 1 : 0);
+    }
+
+    // ---- the artist page
+
+    void artistPageCountsItsTracksAndTheirLength() {
+        show({made("a1", "Long Artist", 1800), made("b", "Other", 10),
+              made("a2", "long artist ", 1500), made("a3", "Long Artist", 400.4)});
+        // A tap on the artist's name in a row.
+        w->click(childOf(rowOf(QStringLiteral("a1")), "rowArtist"));
+        QTRY_VERIFY(w->page() && w->page()->objectName() == QStringLiteral("artistPage"));
+        QCOMPARE(w->pageTitle(), QStringLiteral("Long Artist"));
+        // 3700.4 seconds: the minutes go past 59.
+        QCOMPARE(w->pageSubtitle(), QStringLiteral("3 треков • 61:40 музыки"));
+        w->settle();
+        QCOMPARE(rows().size(), 3);
+        // The cover's seed is the sum of the name's code units.
+        int seed = 0;
+        for (const QChar ch : QStringLiteral("Long Artist"))
+            seed += ch.unicode();
+        QCOMPARE(item("artistCover")->property("seed").toInt(), seed);
+
+        w->click(item("artistBackButton"));
+        QTRY_VERIFY(!c->artist);
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
+    }
+
+    // ---- narrow rows
+
+    void narrowRowsKeepOnlyADownloadsProgress_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("599") << 599;
+        QTest::newRow("600") << 600;
+    }
+
+    void narrowRowsKeepOnlyADownloadsProgress() {
+        QFETCH(int, width);
+        const bool wide = width >= 600;
+        // The audio trickles out, so the download is still running when looked at.
+        const Track running = c->tracks[0];
+        m_server->audio.insert(running.id(), QByteArray(160 * 1024, '\0'));
+        m_server->audioBytesPerSecond = 40 * 1024;
+        const Track kept = withFields(c->tracks[1], [](auto& f) {
+            f.localPath = QStringLiteral("/somewhere/kept.flac");
+        });
+        c->tracks[1] = kept;
+        Q_EMIT c->changed();
+        w->resize(width, 800);
+        w->setSection(1);
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
+        w->settle();
+        openMenu(running.id());
+        w->click(menuItem(QStringLiteral("download")));
+        QTRY_VERIFY(c->downloads.contains(running.id()));
+
+        QQuickItem* row = rowOf(running.id());
+        QQuickItem* progress = childOf(row, "downloadProgress");
+        QTRY_VERIFY(shown(progress));
+        QTRY_VERIFY(progress->property("value").toDouble() > 0);
+        QVERIFY(!shown(childOf(row, "offlineMark")));
+        QCOMPARE(shown(childOf(row, "rowNumber")), wide);
+        QCOMPARE(shown(childOf(row, "qualityBadge")), wide);
+        QCOMPARE(shown(childOf(row, "rowDuration")), wide);
+        QCOMPARE(shown(childOf(rowOf(kept.id()), "offlineMark")), wide);
+        QVERIFY(!shown(childOf(rowOf(kept.id()), "downloadProgress")));
+        QTRY_VERIFY_WITH_TIMEOUT(c->downloads.isEmpty(), 20000);
+    }
+
+    // ---- the page's buttons and empty states
+
+    void listenPlaysTheListAndEmptyPagesSayWhy() {
+        const QList<Track> library = c->tracks;
+        const Mix mix(QStringLiteral("m-1"), QStringLiteral("Утро"),
+                      {library[3].id(), QStringLiteral("gone"), library[1].id()});
+        c->mixes = {mix};
+        Q_EMIT c->changed();
+        QMetaObject::invokeMethod(w->shell(), "openMix", Q_ARG(QVariant, QStringLiteral("m-1")));
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Утро"));
+        QCOMPARE(w->pageSubtitle(), QStringLiteral("3 треков • твой плейлист"));
+        QVERIFY(!item("newMixPageButton"));
+        w->settle();
+        QCOMPARE(rows().size(), 2);
+        w->click(item("playAllButton"));
+        QTRY_COMPARE(c->current ? c->current->id() : QString(), library[3].id());
+        QCOMPARE(c->queue.size(), 2);
+        QCOMPARE(c->queue[1].id(), library[1].id());
+
+        c->tracks = {};
+        c->mixes = {};
+        Q_EMIT c->changed();
+        w->setSection(1);
+        QTRY_VERIFY(item("emptyCard"));
+        QCOMPARE(item("emptyCard")->property("title").toString(),
+                 QStringLiteral("Здесь будет твоя музыка"));
+        QVERIFY(!item("playAllButton")->isEnabled());
+        QVERIFY(!item("externalBlock"));
+    }
+
+    // ---- screenshots for a person to look at (only when asked for)
+
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("TAVUNE_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("set TAVUNE_SCREENSHOTS to a folder to write screenshots of the window");
+        QDir().mkpath(folder);
+        const auto shoot = [&](const QString& name) {
+            QTest::qWait(400);
+            QVERIFY(w->window()->grabWindow().save(folder + u'/' + name + QStringLiteral(".png")));
+        };
+        c->tracks[0] = withFields(c->tracks[0], [](auto& f) { f.liked = true; });
+        c->tracks[2] = withFields(c->tracks[2], [](auto& f) {
+            f.localPath = QStringLiteral("/somewhere/x.flac");
+        });
+        Q_EMIT c->changed();
+        w->setSection(1);
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
+        w->settle();
+        await(c->playTrack(c->tracks[1], c->tracks));
+        shoot(QStringLiteral("library-1280"));
+        openMenu(c->tracks[2].id());
+        shoot(QStringLiteral("library-menu"));
+        w->click(menuItem(QStringLiteral("info")));
+        shoot(QStringLiteral("information-dialog"));
+        w->click(item("informationClose"));
+        QTRY_VERIFY(!item("informationText"));
+        openMenu(c->tracks[2].id());
+        w->click(menuItem(QStringLiteral("edit")));
+        shoot(QStringLiteral("edit-dialog"));
+        w->click(item("editCancel"));
+        QTRY_VERIFY(!item("editTrackDialog"));
+        w->click(item("newMixPageButton"));
+        shoot(QStringLiteral("new-mix-dialog"));
+        w->click(item("newMixCancel"));
+        QTRY_VERIFY(!item("newMixDialog"));
+        c->openArtist(c->tracks[1].artist());
+        QTRY_VERIFY(w->page() && w->page()->objectName() == QStringLiteral("artistPage"));
+        w->settle();
+        shoot(QStringLiteral("artist-1280"));
+        m_server->externalItems = {
+            Json(JsonObject{{"id", "1"}, {"source", "soundcloud"}, {"title", "Found one"},
+                            {"artist", "Somebody"}, {"url", "https://soundcloud.example/a"},
+                            {"duration", 95.0}}),
+            Json(JsonObject{{"id", "2"}, {"source", "youtube"}, {"title", "Found two"},
+                            {"artist", "Nobody"}, {"url", "https://youtube.example/b"},
+                            {"duration", 30.0}})};
+        w->focusSearch();
+        w->type(QStringLiteral("zz"));
+        QTRY_COMPARE(c->externalResults.size(), 2);
+        c->importedUrls.insert(QStringLiteral("https://youtube.example/b"));
+        Q_EMIT c->changed();
+        shoot(QStringLiteral("search-1280"));
+        w->resize(560, 900);
+        c->search(QString());
+        w->setSection(1);
+        w->settle();
+        shoot(QStringLiteral("library-560"));
+    }
+};
+
+QTEST_MAIN(TestLibraryPages)
+#include "tst_librarypages.moc"

@@ -1,0 +1,321 @@
+#include "shellwindow.h"
+#include "support/await.h"
+#include "support/controllerharness.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <memory>
+
+// The player bar and its two sheets in the real window, over the demo
+// library played by real libmpv on the null output. The controller's
+// clock stands still at 23:50.
+class TestPlayerBar : public QObject {
+    Q_OBJECT
+
+    ControllerHarness m_harness;
+    AppController* c = nullptr;
+    QList<Track> m_demo;
+    std::unique_ptr<ShellWindow> w;
+
+    QQuickItem* item(const char* name) const { return w->item(QString::fromLatin1(name), true); }
+    QString text(const char* name) const { return item(name)->property("text").toString(); }
+    static bool shown(const QQuickItem* i) {
+        for (; i; i = i->parentItem())
+            if (!i->isVisible())
+                return false;
+        return true;
+    }
+    QList<QQuickItem*> chips(const char* name) const {
+        QList<QQuickItem*> out;
+        for (QQuickItem* i : w->items(QString::fromLatin1(name)))
+            if (shown(i))
+                out << i;
+        return out;
+    }
+    QStringList selectedChips(const char* name) const {
+        QStringList out;
+        for (QQuickItem* chip : chips(name))
+            if (chip->property("selected").toBool())
+                out << chip->property("text").toString();
+        return out;
+    }
+    QQuickItem* chip(const char* name, const QString& label) const {
+        for (QQuickItem* i : chips(name))
+            if (i->property("text").toString() == label)
+                return i;
+        return nullptr;
+    }
+    void play(int index) {
+        await(c->playTrack(m_demo[index], m_demo));
+        QTRY_VERIFY(c->duration > 1);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_harness.now = [] { return QDateTime(QDate(2024, 5, 1), QTime(23, 50)); };
+        c = &m_harness.start();
+        c->ticker.stop();
+        m_demo = c->tracks;
+        QCOMPARE(m_demo.size(), 6);
+    }
+
+    void init() {
+        c->gameActive = false;
+        c->repeatMode = 0;
+        c->notice(QString());
+        w = std::make_unique<ShellWindow>(*c);
+        QTRY_VERIFY(w->page());
+    }
+
+    void cleanup() {
+        QTRY_VERIFY(c->playChain.isFinished());
+        w.reset();
+        await(c->audio->stop());
+        c->current.reset();
+        c->queue.clear();
+        c->position = 0;
+        c->duration = 0;
+        Q_EMIT c->changed();
+    }
+
+    // ---- what the bar shows
+
+    void nothingLoaded() {
+        QCOMPARE(text("playerTitle"), QStringLiteral("Музыка ждёт тебя"));
+        QCOMPARE(text("playerSubtitle"), QStringLiteral("Выбери трек и нажми play"));
+        QCOMPARE(item("playerCover")->property("seed").toInt(), 99);
+        QCOMPARE(text("elapsedText"), QStringLiteral("0:00"));
+        QCOMPARE(text("totalText"), QStringLiteral("0:00"));
+        QQuickItem* slider = item("progressSlider");
+        QVERIFY(!slider->isEnabled());
+        QCOMPARE(slider->property("to").toDouble(), 1.0);
+        // Play with nothing loaded starts the library from its first track.
+        w->click(item("playButton"));
+        QTRY_COMPARE(c->current ? c->current->id() : QString(), m_demo[0].id());
+        QCOMPARE(c->queue.size(), m_demo.size());
+    }
+
+    void aTrackAndTheGame() {
+        play(2);
+        QTRY_COMPARE(text("playerTitle"), m_demo[2].title());
+        QCOMPARE(text("playerSubtitle"), m_demo[2].artist());
+        QCOMPARE(item("playerCover")->property("seed").toInt(), m_demo[2].colorSeed());
+        QQuickItem* slider = item("progressSlider");
+        QVERIFY(slider->isEnabled());
+        QCOMPARE(slider->property("to").toDouble(), c->duration);
+        QCOMPARE(text("totalText"), QStringLiteral("0:24"));
+
+        c->gameActive = true;
+        Q_EMIT c->changed();
+        QTRY_COMPARE(text("playerTitle"), QStringLiteral("Угадай трек"));
+        QCOMPARE(text("playerSubtitle"), QStringLiteral("Пять секунд • четыре варианта"));
+        QCOMPARE(item("playerCover")->property("seed").toInt(), 99);
+        // Transport stays usable during the game; the queue does not open.
+        QVERIFY(item("nextButton")->isEnabled());
+        QVERIFY(item("shuffleButton")->isEnabled());
+        w->click(item("queueButton"));
+        QTRY_COMPARE(c->message, QStringLiteral("Очередь скрыта во время игры."));
+        QTest::qWait(100);
+        QVERIFY(!w->item(QStringLiteral("queueSheet")));
+    }
+
+    void sliderMaximumIsOneBelowASecond_data() {
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<double>("position");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<double>("value");
+        QTest::newRow("0") << 0.0 << 0.0 << 1.0 << 0.0;
+        QTest::newRow("0.5, position beyond") << 0.5 << 3.0 << 1.0 << 1.0;
+        QTest::newRow("1") << 1.0 << 0.25 << 1.0 << 0.25;
+        QTest::newRow("24, negative position") << 24.0 << -2.0 << 24.0 << 0.0;
+    }
+
+    void sliderMaximumIsOneBelowASecond() {
+        QFETCH(double, duration);
+        QFETCH(double, position);
+        QFETCH(double, maximum);
+        QFETCH(double, value);
+        c->current = m_demo[0];
+        c->duration = duration;
+        c->position = position;
+        Q_EMIT c->changed();
+        for (const char* name : {"progressSlider", "narrowProgressSlider"}) {
+            QQuickItem* slider = w->item(QString::fromLatin1(name));
+            QTRY_COMPARE(slider->property("to").toDouble(), maximum);
+            QCOMPARE(slider->property("value").toDouble(), value);
+        }
+        if (duration == 0)
+            QCOMPARE(text("totalText"), QStringLiteral("0:00"));
+    }
+
+    void narrowAndWide_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("899") << 899;
+        QTest::newRow("900") << 900;
+    }
+
+    void narrowAndWide() {
+        QFETCH(int, width);
+        const bool wide = width >= 900;
+        w->resize(width, 800);
+        for (const char* name : {"shuffleButton", "previousButton", "playButton", "nextButton",
+                                 "repeatButton", "progressSlider", "elapsedText", "totalText",
+                                 "queueButton", "soundButton", "volumeSlider"})
+            QVERIFY2(shown(w->item(QString::fromLatin1(name))) == wide, name);
+        for (const char* name : {"narrowPlayButton", "narrowNextButton", "narrowQueueButton",
+                                 "narrowProgressSlider"})
+            QVERIFY2(shown(w->item(QString::fromLatin1(name))) == !wide, name);
+        if (wide) {
+            QCOMPARE(item("volumeSlider")->width(), 100.0);
+        } else {
+            // The narrow play button plays too.
+            w->click(item("narrowPlayButton"));
+            QTRY_VERIFY(c->current);
+        }
+    }
+
+    void repeatTooltipFollowsTheCycle() {
+        QQuickItem* repeat = item("repeatButton");
+        const QStringList cycle{"Без повтора", "Повтор очереди", "Повтор трека", "Без повтора"};
+        for (int i = 0; i < cycle.size(); ++i) {
+            QTRY_COMPARE(repeat->property("tip").toString(), cycle[i]);
+            QCOMPARE(repeat->property("symbol").toString(),
+                     QString::fromLatin1(c->repeatMode == 2 ? "repeatOne" : "repeat"));
+            if (i + 1 < cycle.size())
+                w->click(repeat);
+        }
+        QCOMPARE(c->repeatMode, 0);
+        w->click(item("shuffleButton"));
+        QTRY_VERIFY(c->shuffle);
+        w->click(item("shuffleButton"));
+        QTRY_VERIFY(!c->shuffle);
+    }
+
+    void volumeSliderSetsTheVolume() {
+        QQuickItem* slider = item("volumeSlider");
+        QCOMPARE(slider->property("value").toDouble(), c->volume);
+        // A click at the far left of the groove.
+        w->window()->grabWindow();
+        const QPointF left = slider->mapToScene(QPointF(slider->property("leftPadding").toDouble() + 1,
+                                                        slider->height() / 2));
+        QTest::mouseClick(w->window(), Qt::LeftButton, {}, left.toPoint());
+        QTRY_VERIFY(c->volume < 0.05);
+        c->volume = 0.75;
+        Q_EMIT c->changed();
+    }
+
+    // ---- the queue sheet
+
+    void queueSheetListsTheQueueAndPlaysFromIt() {
+        play(0);
+        const QList<Track> queue = c->queue;
+        w->click(item("queueButton"));
+        QQuickItem* sheet = nullptr;
+        QTRY_VERIFY((sheet = item("queueSheet")));
+        QCOMPARE(text("queueHeading"), QStringLiteral("Дальше в очереди"));
+        QTRY_COMPARE(sheet->parentItem()->height(), w->window()->height() * 0.65);
+        QList<QQuickItem*> rows;
+        QTRY_COMPARE((rows = w->items(QStringLiteral("trackRow"), sheet)).size(), queue.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i]->property("trackId").toString(), queue[i].id());
+            QVERIFY(!shown(w->items(QStringLiteral("rowNumber"), rows[i]).first()));
+        }
+        w->click(rows[4]);
+        QTRY_COMPARE(c->current ? c->current->id() : QString(), queue[4].id());
+        QCOMPARE(c->queue.size(), queue.size());
+        for (int i = 0; i < queue.size(); ++i)
+            QCOMPARE(c->queue[i].id(), queue[i].id());
+    }
+
+    // ---- the sound sheet
+
+    void soundSheetChipsTimerAndVolume() {
+        w->click(item("soundButton"));
+        QTRY_VERIFY(item("soundSheet"));
+        QTRY_COMPARE(chips("eqChip").size(), 4);
+        QStringList labels;
+        for (QQuickItem* chip : chips("eqChip"))
+            labels << chip->property("text").toString();
+        QCOMPARE(labels, (QStringList{"Выключен", "Бас", "Вокал", "Мягкий"}));
+        labels.clear();
+        for (QQuickItem* chip : chips("speedChip"))
+            labels << chip->property("text").toString();
+        QCOMPARE(labels, (QStringList{"0.75x", "1.0x", "1.25x", "1.5x"}));
+        labels.clear();
+        for (QQuickItem* chip : chips("sleepChip"))
+            labels << chip->property("text").toString();
+        QCOMPARE(labels, (QStringList{"Выключить", "15 мин", "30 мин", "60 мин"}));
+
+        QCOMPARE(selectedChips("eqChip"), QStringList{"Выключен"});
+        QCOMPARE(selectedChips("speedChip"), QStringList{"1.0x"});
+        w->click(chip("eqChip", QStringLiteral("Бас")));
+        QTRY_COMPARE(selectedChips("eqChip"), QStringList{"Бас"});
+        QCOMPARE(c->eqPreset, QStringLiteral("Бас"));
+        w->click(chip("speedChip", QStringLiteral("1.25x")));
+        QTRY_COMPARE(selectedChips("speedChip"), QStringList{"1.25x"});
+        QCOMPARE(c->speed, 1.25);
+
+        // The stop time, in the controller's clock standing at 23:50.
+        QVERIFY(!shown(w->item(QStringLiteral("sleepLine"))));
+        w->click(chip("sleepChip", QStringLiteral("15 мин")));
+        QTRY_VERIFY(shown(w->item(QStringLiteral("sleepLine"))));
+        QCOMPARE(w->item(QStringLiteral("sleepLine"))->property("text").toString(),
+                 QStringLiteral("Музыка остановится в 00:05"));
+        QVERIFY(selectedChips("sleepChip").isEmpty());
+        w->click(chip("sleepChip", QStringLiteral("Выключить")));
+        QTRY_VERIFY(!shown(w->item(QStringLiteral("sleepLine"))));
+        QVERIFY(!c->sleepAt);
+
+        // Volume: a click near the right end of the groove.
+        QQuickItem* slider = item("soundVolumeSlider");
+        QCOMPARE(slider->property("value").toDouble(), c->volume);
+        w->window()->grabWindow();
+        const QPointF right = slider->mapToScene(QPointF(
+            slider->width() - slider->property("rightPadding").toDouble() - 1, slider->height() / 2));
+        QTest::mouseClick(w->window(), Qt::LeftButton, {}, right.toPoint());
+        QTRY_VERIFY(c->volume > 0.95);
+
+        await(c->setEq(QStringLiteral("Выключен")));
+        await(c->setSpeed(1.0));
+        await(c->setVolume(0.75));
+    }
+
+    // ---- screenshots for a person to look at (only when asked for)
+
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("TAVUNE_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("set TAVUNE_SCREENSHOTS to a folder to write screenshots of the window");
+        QDir().mkpath(folder);
+        const auto shoot = [&](const QString& name) {
+            QTest::qWait(400);
+            QVERIFY(w->window()->grabWindow().save(folder + u'/' + name + QStringLiteral(".png")));
+        };
+        shoot(QStringLiteral("bar-idle-1280"));
+        play(1);
+        c->repeatMode = 1;
+        c->shuffle = true;
+        Q_EMIT c->changed();
+        shoot(QStringLiteral("bar-playing-1280"));
+        w->click(item("queueButton"));
+        QTRY_VERIFY(item("queueSheet"));
+        shoot(QStringLiteral("queue-sheet"));
+        QTest::keyClick(w->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!w->item(QStringLiteral("queueSheet")));
+        w->click(item("soundButton"));
+        QTRY_VERIFY(item("soundSheet"));
+        w->click(chip("sleepChip", QStringLiteral("30 мин")));
+        shoot(QStringLiteral("sound-sheet"));
+        QTest::keyClick(w->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!w->item(QStringLiteral("soundSheet")));
+        c->sleep(0);
+        w->resize(700, 900);
+        shoot(QStringLiteral("bar-narrow-700"));
+        c->repeatMode = 0;
+        c->shuffle = false;
+    }
+};
+
+QTEST_MAIN(TestPlayerBar)
+#include "tst_playerbar.moc"
