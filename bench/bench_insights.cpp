@@ -1,6 +1,7 @@
 // Local suggestions after a like and local statistics after a checkpoint, on
-// a large library: 5,000 tracks, 500 liked with 512-value embeddings of one
-// model, 100 of another model, 5 holding NaN; 100,000 listening events.
+// a large library: 5,000 tracks, 500 liked; 2,000 512-value embeddings of one
+// model (the liked tracks and 1,500 others, 5 holding NaN), 100 of another
+// model; 100,000 listening events.
 #include "audio/mpvplayer.h"
 #include "audio/tavuneaudio.h"
 #include "controller/appcontroller.h"
@@ -54,9 +55,10 @@ void fillLibrary(AppController& c) {
         f.artist = QStringLiteral("Artist %1").arg(random.bounded(600));
         f.liked = i % 10 == 0; // 500 liked
         c.tracks.append(Track(std::move(f)));
-        if (i % 10 == 0)
+        // 2,000 of one model: the liked tracks and 1,500 candidates.
+        if (i % 10 < 4)
             c.embeddings.append(c.tracks.last().id(), embedding(random, "clap-512", i % 1000 == 0));
-        else if (i % 50 == 1)
+        else if (i % 50 == 5)
             c.embeddings.append(c.tracks.last().id(), embedding(random, "other", false));
     }
     for (int i = 0; i < 100000; ++i) {

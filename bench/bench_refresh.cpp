@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
         await(c.refresh());
         wall.push_back(double(clock.nsecsElapsed()) / 1e6);
         cpu.push_back(threadCpuMs() - cpuBefore);
+        std::printf("sample refresh_wall_ms %.3f\nsample refresh_ui_ms %.3f\n", wall.back(),
+                    cpu.back());
         if (!c.online) {
             std::fprintf(stderr, "a refresh failed\n");
             return 1;

@@ -1,0 +1,299 @@
+// The player's own window and controller over the large library, in one
+// process: the UI thread's time for a like, for one keystroke in the search
+// field, the frames of scrolling "Моя музыка" from top to bottom, playTrack
+// of a local file until sound (with mpv's command-line player on the same
+// file for comparison), and the process's CPU while a track plays with the
+// window shown and nothing else happens.
+//
+//   bench_window like|search|scroll [runs]     (QT_QPA_PLATFORM=offscreen)
+//   bench_window idle [runs]                   (a real display, e.g. Xvfb)
+//   bench_window play|mpv [runs]
+//
+// Prints one "sample <name> <value>" line per measurement.
+#include "largelibrary.h"
+#include "support/await.h"
+#include "support/controllerharness.h"
+#include "support/wav.h"
+#include "ui/shellwindow.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+void sample(const char* name, double value) {
+    std::printf("sample %s %.3f\n", name, value);
+    std::fflush(stdout);
+}
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double processCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+void wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A controller in demo mode whose library is then replaced by the large one.
+AppController& largeController(ControllerHarness& harness) {
+    AppController& c = harness.start();
+    fillLargeLibrary(c);
+    c._localSuggestions();
+    Q_EMIT c.changed();
+    return c;
+}
+
+Track localTrack(const QString& id, const QString& file, double seconds) {
+    Track::Fields f;
+    f.id = id;
+    f.title = id;
+    f.artist = QStringLiteral("Bench");
+    f.format = QStringLiteral("WAV");
+    f.durationSeconds = seconds;
+    f.localPath = file;
+    return Track(std::move(f));
+}
+
+// Calls playTrack and waits until the track plays with a position past 0;
+// milliseconds, or negative after 10 s.
+double playUntilSound(AppController& c, const Track& track) {
+    QEventLoop loop;
+    QElapsedTimer clock;
+    double ms = -1;
+    const auto check = [&] {
+        if (ms < 0 && c.current && c.current->id() == track.id() && c.playing && c.position > 0) {
+            ms = double(clock.nsecsElapsed()) / 1e6;
+            loop.quit();
+        }
+    };
+    const auto connection = QObject::connect(&c, &AppController::changed, &loop, check);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    clock.start();
+    auto task = c.playTrack(track);
+    check();
+    if (ms < 0)
+        loop.exec();
+    QObject::disconnect(connection);
+    await(std::move(task));
+    return ms;
+}
+
+int like(int runs) {
+    ControllerHarness harness;
+    AppController& c = largeController(harness);
+    ShellWindow window(c);
+    window.setSection(1);
+    window.settle();
+    for (int i = 0; i < runs * 2; ++i) {
+        const Track track = c.tracks[3]; // on screen, near the top
+        const double before = threadCpuMs();
+        await(c.toggleLike(track));
+        const double ui = threadCpuMs() - before;
+        window.settle();
+        if (i >= 2) // the first like and unlike warm the caches
+            sample("like_ui_ms", ui);
+    }
+    return 0;
+}
+
+int search(int runs) {
+    ControllerHarness harness;
+    AppController& c = largeController(harness);
+    ShellWindow window(c);
+    window.setSection(1);
+    window.settle();
+    if (!window.focusSearch())
+        return 1;
+    const QString word = QStringLiteral("night");
+    std::vector<double> keys;
+    for (int round = 0; round < runs; ++round) {
+        const auto press = [&](Qt::Key key, char ch) {
+            QElapsedTimer clock;
+            clock.start();
+            if (ch)
+                QTest::keyClick(window.window(), ch);
+            else
+                QTest::keyClick(window.window(), key);
+            QCoreApplication::sendPostedEvents();
+            keys.push_back(double(clock.nsecsElapsed()) / 1e6);
+            window.settle();
+        };
+        for (const QChar ch : word)
+            press(Qt::Key_unknown, ch.toLatin1());
+        if (c.query != word)
+            return 1;
+        for (qsizetype k = 0; k < word.size(); ++k)
+            press(Qt::Key_Backspace, 0);
+        if (!c.query.isEmpty())
+            return 1;
+    }
+    for (double ms : keys)
+        sample("keystroke_ms", ms);
+    return 0;
+}
+
+int scroll(int runs) {
+    ControllerHarness harness;
+    AppController& c = largeController(harness);
+    ShellWindow window(c);
+    window.setSection(1);
+    window.settle();
+    QQuickItem* list = window.page();
+    if (!list || list->property("count").toInt() != 5000)
+        return 1;
+    for (int run = 0; run < runs; ++run) {
+        list->setProperty("contentY", list->property("originY").toDouble());
+        window.settle();
+        std::vector<double> frames;
+        // 200 px a frame: 12,000 px/s at 60 frames a second, a fast fling.
+        while (!list->property("atYEnd").toBool()) {
+            QElapsedTimer clock;
+            clock.start();
+            list->setProperty("contentY", list->property("contentY").toDouble() + 200);
+            QCoreApplication::sendPostedEvents();
+            window.window()->grabWindow();
+            frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        std::sort(frames.begin(), frames.end());
+        sample("scroll_p99_ms", frames[std::min(frames.size() - 1, frames.size() * 99 / 100)]);
+        sample("scroll_worst_ms", frames.back());
+    }
+    return 0;
+}
+
+int idle(int runs) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("long.wav"));
+    const double seconds = 15.0 + 10.5 * runs;
+    if (!writeSineWav(file, seconds, 44100, 2))
+        return 1;
+    ControllerHarness harness;
+    AppController& c = largeController(harness);
+    ShellWindow window(c);
+    window.setSection(1);
+    window.settle();
+    if (playUntilSound(c, localTrack(QStringLiteral("long"), file, seconds)) < 0)
+        return 1;
+    wait(2000);
+    for (int run = 0; run < runs; ++run) {
+        const double before = processCpuMs();
+        wait(10000);
+        if (!c.playing)
+            return 1;
+        sample("idle_cpu_percent", (processCpuMs() - before) / 10000.0 * 100.0);
+    }
+    return 0;
+}
+
+int play(int runs) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.wav"));
+    const QString b = dir.filePath(QStringLiteral("b.wav"));
+    if (!writeSineWav(a, 10.0, 44100, 2) || !writeSineWav(b, 10.0, 44100, 2))
+        return 1;
+    ControllerHarness harness;
+    AppController& c = harness.start();
+    const Track ta = localTrack(QStringLiteral("a"), a, 10);
+    const Track tb = localTrack(QStringLiteral("b"), b, 10);
+    playUntilSound(c, tb); // libmpv's first open sets up the audio output
+    for (int i = 0; i < runs; ++i) {
+        const double ms = playUntilSound(c, i % 2 ? tb : ta);
+        if (ms < 0)
+            return 1;
+        sample("play_ms", ms);
+    }
+    return 0;
+}
+
+// mpv's own time from starting the file to a position past 0, taken inside
+// mpv so that starting the process does not count.
+int mpv(int runs) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.wav"));
+    const QString script = dir.filePath(QStringLiteral("sound.lua"));
+    if (!writeSineWav(file, 10.0, 44100, 2))
+        return 1;
+    QFile lua(script);
+    if (!lua.open(QIODevice::WriteOnly))
+        return 1;
+    lua.write("local t0\n"
+              "mp.register_event('start-file', function() t0 = mp.get_time() end)\n"
+              "mp.observe_property('time-pos', 'number', function(_, v)\n"
+              "  if t0 and v and v > 0 then\n"
+              "    io.stdout:write(string.format('sound %.3f\\n', (mp.get_time() - t0) * 1000))\n"
+              "    io.stdout:flush()\n"
+              "    t0 = nil\n"
+              "    mp.command('quit')\n"
+              "  end\n"
+              "end)\n");
+    lua.close();
+    const QByteArray output = qgetenv("TAVUNE_AUDIO_OUTPUT");
+    for (int i = 0; i < runs + 1; ++i) {
+        QProcess p;
+        p.start(QStringLiteral("mpv"),
+                {QStringLiteral("--no-config"), QStringLiteral("--no-video"),
+                 QStringLiteral("--no-terminal"),
+                 QStringLiteral("--ao=") + (output.isEmpty() ? QStringLiteral("pulse,alsa")
+                                                             : QString::fromLatin1(output)),
+                 QStringLiteral("--script=") + script, file});
+        if (!p.waitForFinished(15000))
+            return 1;
+        const QByteArray out = p.readAllStandardOutput();
+        const qsizetype at = out.indexOf("sound ");
+        if (at < 0) {
+            std::fprintf(stderr, "mpv did not report sound: %s\n", out.constData());
+            return 1;
+        }
+        if (i > 0) // the first run fills the page cache
+            sample("mpv_ms", out.mid(at + 6, out.indexOf('\n', at) - at - 6).toDouble());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (mode == "like")
+        return like(runs);
+    if (mode == "search")
+        return search(runs);
+    if (mode == "scroll")
+        return scroll(runs);
+    if (mode == "idle")
+        return idle(runs);
+    if (mode == "play")
+        return play(runs);
+    if (mode == "mpv")
+        return mpv(runs);
+    std::fprintf(stderr, "usage: bench_window like|search|scroll|idle|play|mpv [runs]\n");
+    return 2;
+}
