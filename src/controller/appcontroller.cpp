@@ -1,7 +1,9 @@
 #include "controller/appcontroller.h"
 #include "controller/tasks.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
+#include <QDeadlineTimer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -74,6 +76,17 @@ AppController::AppController(TavuneAudio* audio, Platform platform, QObject* par
 
 AppController::~AppController() {
     dispose();
+    // Operations still under way hold this controller in their frames. With
+    // the client closed their requests fail at once and the store finishes
+    // what was posted, so they end within moments; let them, rather than
+    // resume into freed memory.
+    const QDeadlineTimer deadline(5000);
+    while ((RunningTask::count() > 0 || refreshing || syncing || busy || switchingAccount ||
+            externalSearching || !downloads.isEmpty()) &&
+           !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (deadline.hasExpired())
+        qCWarning(lcController) << "operations still running when the controller went away";
 }
 
 void AppController::subscribeToPlayer() {

@@ -14,6 +14,7 @@ namespace {
 // An operation the user started: its failure becomes the notice, as with
 // every operation a user starts.
 QCoro::Task<> reported(AppController* controller, QCoro::Task<> task) {
+    const RunningTask running;
     try {
         co_await std::move(task);
     } catch (...) {

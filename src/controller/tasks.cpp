@@ -8,7 +8,10 @@ Q_LOGGING_CATEGORY(lcTasks, "tavune.tasks")
 
 namespace {
 
+thread_local int runningTasks = 0;
+
 QCoro::Task<> guarded(QCoro::Task<> task, const char* what) {
+    const RunningTask running;
     try {
         co_await std::move(task);
     } catch (const std::exception& e) {
@@ -23,4 +26,16 @@ QCoro::Task<> guarded(QCoro::Task<> task, const char* what) {
 void detach(QCoro::Task<> task, const char* what) {
     // A QCoro task frees itself when it finishes, even when its handle is gone.
     guarded(std::move(task), what);
+}
+
+RunningTask::RunningTask() {
+    ++runningTasks;
+}
+
+RunningTask::~RunningTask() {
+    --runningTasks;
+}
+
+int RunningTask::count() {
+    return runningTasks;
 }

@@ -1,3 +1,4 @@
+#include "controller/appcontroller.h"
 #include "coverart.h"
 #include "coverpainter.h"
 #include "tavunetheme.h"
@@ -88,7 +89,11 @@ class TestCoverArt : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { tavuneTheme(); }
+    void initTestCase() {
+        tavuneTheme();
+        // The shared views reach the controller through its singleton type.
+        controllerProvider::registerTypes();
+    }
 
     void seedChoosesPaletteAndMotif_data() {
         QTest::addColumn<int>("seed");

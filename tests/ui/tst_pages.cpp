@@ -4,7 +4,7 @@
 #include "support/fakeserver.h"
 
 #include <QDir>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -669,7 +669,7 @@ private Q_SLOTS:
 int main(int argc, char** argv) {
     // Far east of UTC, so a local day never passes for a UTC one.
     qputenv("TZ", "Pacific/Kiritimati");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // the window links the widget toolkit (file dialogs)
     TestPages test;
     return QTest::qExec(&test, argc, argv);
 }
