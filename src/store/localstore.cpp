@@ -1,6 +1,5 @@
 #include "store/localstore.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -8,6 +7,10 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <coroutine>
+#include <exception>
+#include <optional>
+#include <variant>
 
 Q_LOGGING_CATEGORY(lcStore, "tavune.store")
 
@@ -312,26 +315,56 @@ LocalStore::~LocalStore() {
     m_thread.wait();
 }
 
-template <typename T, typename Job> QFuture<T> LocalStore::post(Job job) {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
+// The result of one posted operation, awaited on the caller's thread. The
+// worker fills it in and posts the resumption; awaiting always suspends, so
+// an operation whose result is already there still completes after the ones
+// called before it.
+template <typename T> struct LocalStore::Reply {
+    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+    struct State {
+        std::optional<Value> value;
+        std::exception_ptr error;
+        std::coroutine_handle<> waiter;
+    };
+    std::shared_ptr<State> state;
+
+    [[nodiscard]] bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) { state->waiter = waiter; }
+    T await_resume() {
+        if (state->error)
+            std::rethrow_exception(state->error);
+        if constexpr (!std::is_void_v<T>)
+            return std::move(*state->value);
+    }
+};
+
+template <typename T, typename Job> LocalStore::Reply<T> LocalStore::post(Job job) {
+    auto state = std::make_shared<typename Reply<T>::State>();
     Connection* connection = m_connection.get();
+    QObject* replies = &m_replies;
     QMetaObject::invokeMethod(
         m_worker,
-        [connection, promise, job = std::move(job)]() mutable {
+        [connection, state, replies, job = std::move(job)]() mutable {
             try {
-                if constexpr (std::is_void_v<T>)
+                if constexpr (std::is_void_v<T>) {
                     job(*connection);
-                else
-                    promise->addResult(job(*connection));
+                    state->value.emplace();
+                } else {
+                    state->value.emplace(job(*connection));
+                }
             } catch (...) {
-                promise->setException(std::current_exception());
+                state->error = std::current_exception();
             }
-            promise->finish();
+            QMetaObject::invokeMethod(
+                replies,
+                [state] {
+                    if (state->waiter)
+                        std::exchange(state->waiter, nullptr).resume();
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
-    return future;
+    return Reply<T>{std::move(state)};
 }
 
 // Each operation posts its statement before its first suspension point, so

@@ -77,9 +77,14 @@ public:
 private:
     explicit LocalStore(QString path);
 
-    template <typename T, typename Job> QFuture<T> post(Job job);
+    template <typename T> struct Reply;
+    template <typename T, typename Job> Reply<T> post(Job job);
 
     QString m_path;
+    // Receives the results on the caller's thread, one event per operation
+    // in the order they were posted, so operations also complete in the
+    // order they were called.
+    QObject m_replies;
     QThread m_thread;
     QObject* m_worker = nullptr;
     std::unique_ptr<Connection> m_connection;
