@@ -45,10 +45,11 @@ export TAVUNE_AUDIO_OUTPUT=null
 step() { echo "bench: $*" >&2; }
 
 step "local suggestions and statistics"
-"$build/bench/bench_insights" --benchmark_filter='BM_LocalSuggestions$|BM_LocalStats100k' \
+"$build/bench/bench_insights" --benchmark_filter='BM_LocalSuggestions/|BM_LocalStats100k' \
   --benchmark_repetitions=$runs --benchmark_format=csv 2>/dev/null |
-  awk -F, '$1 == "\"BM_LocalSuggestions\"" { print "sample suggestions_ms", $3 }
-           $1 == "\"BM_LocalStats100k\"" { print "sample stats_ms", $3 }' >>"$samples"
+  awk -F, '$1 ~ /_(mean|median|stddev|cv)"$/ { next }
+           $1 ~ /^"BM_LocalSuggestions\// { print "sample suggestions_ms", $3 }
+           $1 ~ /^"BM_LocalStats100k\// { print "sample stats_ms", $3 }' >>"$samples"
 step "refresh against the fake server"
 "$build/bench/bench_refresh" $runs | grep '^sample' >>"$samples"
 step "like, keystroke, scrolling (offscreen)"
@@ -57,12 +58,13 @@ for mode in like search scroll; do
 done
 step "playback against mpv"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_window" play 20 2>/dev/null >>"$samples"
-"$build/bench/bench_window" mpv 20 2>/dev/null >>"$samples"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_window" mpv 20 2>/dev/null >>"$samples"
 step "start-up, memory and idle playback under Xvfb"
 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" \
   "$0" --display-part "$work" 2>/dev/null >>"$samples"
 
-# scenario | key | unit | budget | judged on (median or max)
+# scenario | key | unit | budget | judged on: the median, or the max where every
+# run must hold (a keystroke, a frame)
 table=$(cat <<'ROWS'
 Start to mapped, demo (x baseline)|demo_mapped_ratio|x|1.7|median
 Start to mapped, large cache (x baseline)|large_mapped_ratio|x|1.7|median
@@ -78,7 +80,7 @@ Refresh, UI thread|refresh_ui_ms|ms|150|median
 toggleLike, UI thread|like_ui_ms|ms|10|median
 _localSuggestions|suggestions_ms|ms|100|median
 _localStats, 100,000 events|stats_ms|ms|50|median
-Keystroke in search|keystroke_ms|ms|8|median
+Keystroke in search, every key|keystroke_ms|ms|8|max
 Scrolling, 99th percentile frame|scroll_p99_ms|ms|32|median
 Scrolling, worst frame|scroll_worst_ms|ms|32|max
 playTrack to sound|play_ms|ms|mpv*1.2|median
@@ -105,7 +107,7 @@ echo "$table" | awk -F'|' -v samples="$samples" '
       if (!(k in lo) || x < lo[k]) lo[k] = x
       if (!(k in hi) || x > hi[k]) hi[k] = x
     }
-    printf "%-42s %9s %9s %9s %5s  %-16s %s\n", "scenario", "median", "min", "max", "runs", "budget", ""
+    printf "%-42s %9s %9s %9s %5s  %-22s %s\n", "scenario", "median", "min", "max", "runs", "budget", ""
   }
   {
     key = $2; unit = $3; budget = $4
@@ -120,7 +122,8 @@ echo "$table" | awk -F'|' -v samples="$samples" '
       limit = budget + 0
       shown = sprintf("<= %s %s", budget, unit)
     }
+    if (shown != "" && $5 == "max") shown = shown " (max)"
     if (shown != "") verdict = judged <= limit ? "holds" : "misses"
-    printf "%-42s %9.2f %9.2f %9.2f %5d  %-16s %s\n", $1, m, lo[key], hi[key], count[key], shown, verdict
+    printf "%-42s %9.2f %9.2f %9.2f %5d  %-22s %s\n", $1, m, lo[key], hi[key], count[key], shown, verdict
   }
   END { exit failed }'

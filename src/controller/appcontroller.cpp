@@ -13,6 +13,8 @@
 #include <QQmlEngine>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcController, "tavune.controller")
 
 namespace {
@@ -105,8 +107,15 @@ void AppController::subscribeToPlayer() {
                     notify();
                 }),
         connect(player, &MpvPlayer::positionChanged, this,
-                [this, seconds](qint64 us) {
+                [this, seconds, shown = 0.0](qint64 us) mutable {
                     position = seconds(us);
+                    // Every notification redraws the window, and the player
+                    // reports many times a second: the window follows the
+                    // position when its whole second changes. The first step
+                    // past 0 and any jump back are shown at once.
+                    if (shown > 0 && position > shown && std::floor(position) == std::floor(shown))
+                        return;
+                    shown = position;
                     notify();
                 }),
         connect(player, &MpvPlayer::durationChanged, this,

@@ -140,6 +140,10 @@ public:
     QTimer* searchTimer = nullptr;
     std::function<void()> searchCancel;
     int searchSerial = 0;
+    // What the search looks in, lowered, one text per track of
+    // `searchLibrary`; made again when the library is another list.
+    mutable QList<Track> searchLibrary;
+    mutable QStringList searchText;
     QSet<QString> importedUrls;
     JsonObject stats;
     JsonObject storage;
@@ -253,6 +257,10 @@ public:
 
     // ---- Insights
     void _localSuggestions();
+    // The same ranking on a worker thread, for actions the user waits on;
+    // applied unless a newer one was started meanwhile.
+    QCoro::Task<> _localSuggestionsAside();
+    int suggestionSerial = 0;
     void _localStats();
 
     [[nodiscard]] int trackCount() const { return int(tracks.size()); }

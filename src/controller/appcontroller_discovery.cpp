@@ -52,11 +52,20 @@ void AppController::search(const QString& text) {
 QList<Track> AppController::visible() const {
     if (query.isEmpty())
         return tracks;
+    // Every keystroke searches the same library: its texts are lowered once.
+    // (Holding the list keeps its identity: a change to `tracks` detaches it.)
+    if (!searchLibrary.isSharedWith(tracks) || searchText.size() != tracks.size()) {
+        searchLibrary = tracks;
+        searchText.clear();
+        searchText.reserve(tracks.size());
+        for (const Track& t : std::as_const(tracks))
+            searchText.append((t.title() + u' ' + t.artist() + u' ' + t.album()).toLower());
+    }
     const QString needle = query.toLower();
     QList<Track> out;
-    for (const Track& t : tracks) {
-        if ((t.title() + u' ' + t.artist() + u' ' + t.album()).toLower().contains(needle))
-            out.append(t);
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (searchText[i].contains(needle))
+            out.append(tracks[i]);
     }
     return out;
 }

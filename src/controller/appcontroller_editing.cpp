@@ -75,7 +75,10 @@ QCoro::Task<> AppController::toggleLike(Track track) {
     if (unhidden)
         co_await queueAction(routes::T5(t.id(), false));
     co_await queueAction(like);
-    _localSuggestions();
+    // The ranking runs aside: over a large library it takes longer than a
+    // frame.
+    QCoro::Task<> ranking = _localSuggestionsAside();
+    co_await ranking;
     notify();
     detach(sync(), "synchronising a like");
 }
@@ -94,7 +97,8 @@ QCoro::Task<> AppController::hideTrack(Track track) {
     // the same track from bringing it back after the hide reached it.
     if (wasLiked)
         co_await queueAction(unlike);
-    _localSuggestions();
+    QCoro::Task<> ranking = _localSuggestionsAside();
+    co_await ranking;
     notify();
     detach(sync(), "synchronising a hidden track");
 }

@@ -2,7 +2,9 @@
 #include "controller/tasks.h"
 #include "models/helpers.h"
 
+#include <QCoroFuture>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -185,7 +187,13 @@ void AppController::_localStats() {
     notify();
 }
 
-void AppController::_localSuggestions() {
+namespace {
+
+// The local ranking over a library, its history and its embeddings; reads
+// only its arguments, so it may run on a worker thread over copies.
+QList<Suggestion> rankLocally(const QList<Track>& tracks, const JsonObject& events,
+                              const JsonObject& embeddings, const QSet<QString>& hidden,
+                              double discovery) {
     QSet<QString> likedArtists;
     for (const Track& t : std::as_const(tracks))
         if (t.liked())
@@ -251,5 +259,24 @@ void AppController::_localSuggestions() {
     QList<Suggestion> result;
     for (std::size_t k = 0; k < std::min<std::size_t>(24, candidates.size()); ++k)
         result.append(Suggestion(tracks[candidates[k].track], candidates[k].reason));
-    suggestions = std::move(result);
+    return result;
+}
+
+} // namespace
+
+void AppController::_localSuggestions() {
+    ++suggestionSerial;
+    suggestions = rankLocally(tracks, events, embeddings, hidden, discovery);
+}
+
+QCoro::Task<> AppController::_localSuggestionsAside() {
+    const int serial = ++suggestionSerial;
+    // Copies: the UI thread may change the library while the worker ranks.
+    QFuture<QList<Suggestion>> ranking = QtConcurrent::run(
+        [tracks = tracks, events = events, embeddings = embeddings, hidden = hidden,
+         discovery = discovery] { return rankLocally(tracks, events, embeddings, hidden, discovery); });
+    QList<Suggestion> ranked = co_await ranking;
+    // A ranking started later, or made on the spot since, wins.
+    if (serial == suggestionSerial)
+        suggestions = std::move(ranked);
 }
