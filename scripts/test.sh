@@ -10,7 +10,8 @@ cmake --build "$build"
 
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure --timeout 600 "$@"
+# Two at a time: most tests wait on timers and sockets, not on the CPU.
+ctest --output-on-failure --timeout 600 -j2 "$@"
 
 # On a full run, the Debian package too, made from this same tree: its
 # RelWithDebInfo build is optimised and without assertions, and CPack strips
