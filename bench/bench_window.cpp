@@ -3,10 +3,11 @@
 // field, the frames of scrolling "Моя музыка" from top to bottom, playTrack
 // of a local file until sound (with mpv's command-line player on the same
 // file for comparison), and the process's CPU while a track plays with the
-// window shown and nothing else happens.
+// window shown and nothing else happens; and, without a window, the parts of
+// start-up with the large cache.
 //
-//   bench_window like|search|scroll [runs]     (QT_QPA_PLATFORM=offscreen)
-//   bench_window idle [runs]                   (a real display, e.g. Xvfb)
+//   bench_window like|search|scroll|load [runs]  (QT_QPA_PLATFORM=offscreen)
+//   bench_window idle [runs]                     (a real display, e.g. Xvfb)
 //   bench_window play|mpv [runs]
 //
 // Prints one "sample <name> <value>" line per measurement.
@@ -157,6 +158,37 @@ int search(int runs) {
     return 0;
 }
 
+// Where start-up with the large cache spends its time, without a window:
+// loading the store, then the refresh that fails against an unreachable server.
+int load(int runs) {
+    ControllerHarness harness;
+    harness.saveAccount(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("anna"),
+                        QStringLiteral("bench-token-not-a-secret"));
+    {
+        AppController& c = harness.start();
+        fillLargeLibrary(c);
+        await(saveLibrary(c));
+    }
+    for (int run = 0; run < runs; ++run) {
+        AppController& c = harness.start();
+        QElapsedTimer clock;
+        clock.start();
+        double ui = threadCpuMs();
+        await(c._openStore());
+        sample("load_store_ms", double(clock.nsecsElapsed()) / 1e6);
+        sample("load_store_ui_ms", threadCpuMs() - ui);
+        clock.start();
+        ui = threadCpuMs();
+        await(c.refresh());
+        sample("load_refresh_ms", double(clock.nsecsElapsed()) / 1e6);
+        sample("load_refresh_ui_ms", threadCpuMs() - ui);
+        clock.start();
+        c._localSuggestions();
+        sample("load_suggestions_ms", double(clock.nsecsElapsed()) / 1e6);
+    }
+    return 0;
+}
+
 int scroll(int runs) {
     ControllerHarness harness;
     AppController& c = largeController(harness);
@@ -286,6 +318,8 @@ int main(int argc, char** argv) {
         return like(runs);
     if (mode == "search")
         return search(runs);
+    if (mode == "load")
+        return load(runs);
     if (mode == "scroll")
         return scroll(runs);
     if (mode == "idle")

@@ -52,8 +52,8 @@ step "local suggestions and statistics"
            $1 ~ /^"BM_LocalStats100k\// { print "sample stats_ms", $3 }' >>"$samples"
 step "refresh against the fake server"
 "$build/bench/bench_refresh" $runs | grep '^sample' >>"$samples"
-step "like, keystroke, scrolling (offscreen)"
-for mode in like search scroll; do
+step "like, keystroke, scrolling, loading the cache (offscreen)"
+for mode in like search scroll load; do
   QT_QPA_PLATFORM=offscreen "$build/bench/bench_window" $mode $runs 2>/dev/null >>"$samples"
 done
 step "playback against mpv"
@@ -72,6 +72,8 @@ Start to ready, large cache|large_ready_ms|ms|400|median
 Start to ready, demo|demo_ready_ms|ms|-|median
 Start to mapped, large cache|large_mapped_ms|ms|-|median
 Start to mapped, baseline window|baseline_mapped_ms|ms|-|median
+  of which: loading the store (no window)|load_store_ms|ms|-|median
+  of which: the failed refresh|load_refresh_ms|ms|-|median
 RSS 5 s after ready, above baseline|large_rss_over_baseline_mb|MB|60|median
 RSS 5 s after ready, large cache|large_rss_mb|MB|-|median
 RSS of the baseline window|baseline_rss_mb|MB|-|median
