@@ -73,21 +73,26 @@ Vector readVector(const QString& id, const Json& embedding) {
     return v;
 }
 
-// Dot product of two unit vectors in single precision: eight independent
-// sums so the loop vectorises, built for AVX2 too where the processor has it.
-// It only picks candidates; the similarity itself comes from cosine().
+// Dot product of two unit vectors in single precision: 32 independent sums,
+// so the loop vectorises into four registers that add in parallel (with one,
+// every step waits for the previous addition), built for AVX2 too where the
+// processor has it. It only picks candidates; the similarity itself comes
+// from cosine().
 __attribute__((target_clones("avx2", "default"))) float fastDot(const float* a, const float* b,
                                                                 std::size_t n) {
-    float acc[8] = {};
+    float acc[32] = {};
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (std::size_t k = 0; k < 8; ++k)
+    for (; i + 32 <= n; i += 32)
+        for (std::size_t k = 0; k < 32; ++k)
             acc[k] += a[i + k] * b[i + k];
     float sum = 0;
     for (; i < n; ++i)
         sum += a[i] * b[i];
-    for (float x : acc)
-        sum += x;
+    // The four registers into one, lane by lane, then its eight lanes.
+    for (std::size_t k = 0; k < 8; ++k)
+        acc[k] += acc[k + 8] + acc[k + 16] + acc[k + 24];
+    for (std::size_t k = 0; k < 8; ++k)
+        sum += acc[k];
     return sum;
 }
 
