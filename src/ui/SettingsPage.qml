@@ -326,6 +326,11 @@ ScrollPage {
         modal: true
         focus: true
         title: "Аккаунт для друга"
+        background: Rectangle {
+            color: "#17171C"
+            radius: 20
+            border.color: "#26262E"
+        }
         onAboutToShow: {
             friendLogin.text = ""
             friendPassword.text = ""

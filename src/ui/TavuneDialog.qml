@@ -19,6 +19,13 @@ Dialog {
     padding: 24
     topPadding: 8
     Material.background: "#17171C"
+    // Drawn by us: the style's elevated background needs a layer effect that
+    // not every renderer draws.
+    background: Rectangle {
+        color: "#17171C"
+        radius: 20
+        border.color: "#26262E"
+    }
     Overlay.modal: Rectangle { color: "#99000000" }
     // Tests and tools find a popup by the name of what it shows.
     Component.onCompleted: if (contentItem) contentItem.objectName = objectName

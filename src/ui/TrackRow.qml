@@ -220,6 +220,14 @@ ItemDelegate {
             property var entries: []
             objectName: "trackMenu"
             Material.background: "#1A1A20"
+            // Drawn by us: the style's elevated background needs a layer
+            // effect that not every renderer draws.
+            background: Rectangle {
+                implicitWidth: 280
+                color: "#1A1A20"
+                radius: 12
+                border.color: "#2A2A33"
+            }
             onClosed: destroy()
             Instantiator {
                 model: menu.entries
