@@ -5,7 +5,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 build="$root/build/test"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The benchmarks build in their own Release tree (scripts/bench.sh).
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVUNE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build"
 
 export QT_QPA_PLATFORM=offscreen
