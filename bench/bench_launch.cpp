@@ -39,8 +39,8 @@ double residentMb(qint64 pid) {
 
 // Starts the program, waits for its marks ("ready" only when `wantReady`),
 // measures memory `settleMs` after the last mark, and ends it.
-std::optional<Launch> launch(const QString& program, const QProcessEnvironment& env,
-                             bool wantReady, int settleMs) {
+std::optional<Launch> launch(const QString& program, const QProcessEnvironment& env, bool wantReady,
+                             int settleMs) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);

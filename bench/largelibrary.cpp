@@ -4,9 +4,9 @@
 
 namespace {
 
-const char* const kWords[] = {"night", "river", "dust",  "glass", "summer", "echo",
-                              "north", "velvet", "fire", "ocean", "paper",  "signal",
-                              "winter", "gold",  "smoke", "city",  "moon",   "static"};
+const char* const kWords[] = {"night",  "river",  "dust",  "glass", "summer", "echo",
+                              "north",  "velvet", "fire",  "ocean", "paper",  "signal",
+                              "winter", "gold",   "smoke", "city",  "moon",   "static"};
 const char* const kGenres[] = {"Rock", "Jazz", "Electronic", "Folk", "Hip-hop", "Classical"};
 
 QString word(QRandomGenerator& random) {
@@ -39,8 +39,9 @@ void fillLargeLibrary(AppController& c, quint32 seed) {
             values.reserve(512);
             for (int k = 0; k < 512; ++k)
                 values.emplace_back(random.generateDouble() * 2 - 1);
-            c.embeddings.append(c.tracks.last().id(),
-                                Json(JsonObject{{"model", "clap-512"}, {"values", std::move(values)}}));
+            c.embeddings.append(
+                c.tracks.last().id(),
+                Json(JsonObject{{"model", "clap-512"}, {"values", std::move(values)}}));
         }
     }
     for (int i = 0; i < 200; ++i) {
@@ -48,23 +49,23 @@ void fillLargeLibrary(AppController& c, quint32 seed) {
         const int size = 5 + random.bounded(60);
         for (int k = 0; k < size; ++k)
             ids.append(c.tracks[random.bounded(5000)].id());
-        c.mixes.append(Mix(QStringLiteral("mix-%1").arg(i), word(random) + QStringLiteral(" mix %1").arg(i),
-                           ids));
+        c.mixes.append(Mix(QStringLiteral("mix-%1").arg(i),
+                           word(random) + QStringLiteral(" mix %1").arg(i), ids));
     }
     for (int i = 0; i < 50000; ++i) {
         const QString id = QStringLiteral("event-%1").arg(i, 6, 10, QLatin1Char('0'));
-        c.events.append(
-            id, Json(JsonObject{
-                    {"id", id},
-                    {"track_id", c.tracks[random.bounded(5000)].id()},
-                    {"listened_seconds", random.generateDouble() * 240},
-                    {"skipped", random.bounded(5) == 0},
-                    {"played_at", QStringLiteral("20%1-%2-%3T%4:00:00.000Z")
-                                      .arg(23 + random.bounded(3))
-                                      .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
-                                      .arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))
-                                      .arg(random.bounded(24), 2, 10, QLatin1Char('0'))},
-                }));
+        c.events.append(id,
+                        Json(JsonObject{
+                            {"id", id},
+                            {"track_id", c.tracks[random.bounded(5000)].id()},
+                            {"listened_seconds", random.generateDouble() * 240},
+                            {"skipped", random.bounded(5) == 0},
+                            {"played_at", QStringLiteral("20%1-%2-%3T%4:00:00.000Z")
+                                              .arg(23 + random.bounded(3))
+                                              .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
+                                              .arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))
+                                              .arg(random.bounded(24), 2, 10, QLatin1Char('0'))},
+                        }));
     }
     c._localStats();
 }

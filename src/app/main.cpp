@@ -25,8 +25,9 @@ void printStartupMarks(QQuickWindow* window, AppController* controller) {
         std::puts(what);
         std::fflush(stdout);
     };
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [mark] { mark("mapped"); },
-                     Qt::SingleShotConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [mark] { mark("mapped"); },
+        Qt::SingleShotConnection);
     QObject::connect(controller, &AppController::changed, controller,
                      [controller, mark, printed = false]() mutable {
                          if (controller->ready && !printed) {
@@ -56,7 +57,9 @@ int main(int argc, char* argv[]) {
     case SingleInstance::Role::HandedOver:
         return 0;
     case SingleInstance::Role::Failed:
-        std::fputs("tavune: the data folder is held by another copy of the player that does not answer, or cannot be locked\n", stderr);
+        std::fputs("tavune: the data folder is held by another copy of the player that does not "
+                   "answer, or cannot be locked\n",
+                   stderr);
         return 1;
     }
     tavuneTheme();

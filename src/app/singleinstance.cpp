@@ -20,10 +20,10 @@ SingleInstance::SingleInstance(QString dataDir, QObject* parent)
     , m_dataDir(std::move(dataDir)) {
     // Socket names are short and must not depend on the folder's characters;
     // the folder's hash ties the socket to this data folder and this user.
-    const QByteArray key =
-        QCryptographicHash::hash(QDir(m_dataDir).absolutePath().toUtf8(), QCryptographicHash::Sha256)
-            .toHex()
-            .left(20);
+    const QByteArray key = QCryptographicHash::hash(QDir(m_dataDir).absolutePath().toUtf8(),
+                                                    QCryptographicHash::Sha256)
+                               .toHex()
+                               .left(20);
     m_socketName = QStringLiteral("tavune-") + QString::fromLatin1(key);
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = m_server.nextPendingConnection()) {

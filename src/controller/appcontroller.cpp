@@ -3,8 +3,8 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QDeadlineTimer>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -277,9 +277,11 @@ void AppController::_localSuggestions() {
 QCoro::Task<> AppController::_localSuggestionsAside() {
     const int serial = ++suggestionSerial;
     // Copies: the UI thread may change the library while the worker ranks.
-    QFuture<QList<Suggestion>> ranking = QtConcurrent::run(
-        [tracks = tracks, events = events, embeddings = embeddings, hidden = hidden,
-         discovery = discovery] { return rankLocally(tracks, events, embeddings, hidden, discovery); });
+    QFuture<QList<Suggestion>> ranking =
+        QtConcurrent::run([tracks = tracks, events = events, embeddings = embeddings,
+                           hidden = hidden, discovery = discovery] {
+            return rankLocally(tracks, events, embeddings, hidden, discovery);
+        });
     QList<Suggestion> ranked = co_await ranking;
     // A ranking started later, or made on the spot since, wins.
     if (serial == suggestionSerial)

@@ -58,7 +58,8 @@ QVariant AppController::currentTrack() const {
 namespace {
 
 // The track of that id in the list, or in the library when the list has none.
-std::optional<Track> trackIn(const AppController& c, const TrackListModel* list, const QString& id) {
+std::optional<Track> trackIn(const AppController& c, const TrackListModel* list,
+                             const QString& id) {
     if (list)
         for (const Track& t : list->tracks())
             if (t.id() == id)
@@ -281,8 +282,8 @@ void AppController::startSetDiscovery(double value) {
     reported(this, setDiscovery(value));
 }
 
-void AppController::startLogin(const QString& address, const QString& name,
-                               const QString& password, bool registering, const QJSValue& done) {
+void AppController::startLogin(const QString& address, const QString& name, const QString& password,
+                               bool registering, const QJSValue& done) {
     signIn(this, address, name, password, registering, done);
 }
 
@@ -325,7 +326,8 @@ QVariantMap AppController::statistics() const {
     for (int i = 0; i < 7; ++i)
         days.append(QVariantMap{
             {QStringLiteral("key"), dates[i].toString(Qt::ISODate)},
-            {QStringLiteral("label"), QStringLiteral("%1.%2").arg(dates[i].day()).arg(dates[i].month())},
+            {QStringLiteral("label"),
+             QStringLiteral("%1.%2").arg(dates[i].day()).arg(dates[i].month())},
             {QStringLiteral("minutes"), minutes(values[i], QStringLiteral(" м"))},
             {QStringLiteral("height"), values[i] / max * 115 + 8},
             {QStringLiteral("today"), i == 6},
@@ -340,8 +342,8 @@ QVariantMap AppController::statistics() const {
                  minutes(jsonNumber(entry, u"seconds"), QStringLiteral(" мин"))},
             });
 
-    const auto liked = std::count_if(tracks.cbegin(), tracks.cend(),
-                                     [](const Track& t) { return t.liked(); });
+    const auto liked =
+        std::count_if(tracks.cbegin(), tracks.cend(), [](const Track& t) { return t.liked(); });
     return {
         {QStringLiteral("hours"), QString::number(tenths / 10, 'f', 1)},
         {QStringLiteral("plays"), jsonText(s, u"plays")},

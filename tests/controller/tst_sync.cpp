@@ -192,9 +192,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, lateRoute);
         startSignedIn();
         const Mix mix = c->mixes.first();
-        const Track track = *std::find_if(c->tracks.cbegin(), c->tracks.cend(), [&](const Track& t) {
-            return !t.liked() && !mix.trackIds().contains(t.id());
-        });
+        const Track track =
+            *std::find_if(c->tracks.cbegin(), c->tracks.cend(), [&](const Track& t) {
+                return !t.liked() && !mix.trackIds().contains(t.id());
+            });
         FakeServer::Fault late(0, {}, "application/json", 400);
         late.stale = true;
         late.times = 1;

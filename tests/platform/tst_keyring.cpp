@@ -33,7 +33,8 @@ private Q_SLOTS:
         QCOMPARE(await(KeychainSecretStore(service).read("token")), std::optional(token));
 
         await(store.write("token", "second"));
-        QCOMPARE(await(KeychainSecretStore(service).read("token")), std::optional<QString>("second"));
+        QCOMPARE(await(KeychainSecretStore(service).read("token")),
+                 std::optional<QString>("second"));
 
         await(store.remove("token"));
         QCOMPARE(await(KeychainSecretStore(service).read("token")), std::nullopt);
@@ -49,8 +50,9 @@ private Q_SLOTS:
         const auto keyring = std::make_shared<KeychainSecretStore>(
             "tavune-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces));
         const auto preferences = std::make_shared<Preferences>(root.filePath("preferences.ini"));
-        const Platform platform{keyring, preferences, root.filePath("support"),
-                                QStringLiteral(TAVUNE_ASSET_ROOT), {}, {}};
+        const Platform platform{
+            keyring, preferences, root.filePath("support"), QStringLiteral(TAVUNE_ASSET_ROOT),
+            {},      {}};
 
         auto controller = std::make_unique<AppController>(testAudio(), platform);
         await(controller->initialize());

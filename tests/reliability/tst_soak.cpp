@@ -77,18 +77,22 @@ private Q_SLOTS:
             }
         };
 
-        const auto anyTrack = [&] { return c.tracks.at(int(random.bounded(int(c.tracks.size())))); };
+        const auto anyTrack = [&] {
+            return c.tracks.at(int(random.bounded(int(c.tracks.size()))));
+        };
         for (; tally.actions < actionCount; ++tally.actions) {
             const int roll = int(random.bounded(100));
             if (roll < 25) {
                 const Track t = anyTrack();
                 if (trace)
-                    qInfo() << "action like" << t.id() << !c.latest(t).liked() << "refreshing" << c.refreshing;
+                    qInfo() << "action like" << t.id() << !c.latest(t).liked() << "refreshing"
+                            << c.refreshing;
                 await(c.toggleLike(t));
             } else if (roll < 33) {
                 const Track t = anyTrack();
                 if (trace)
-                    qInfo() << "action hide" << t.id() << "liked" << c.latest(t).liked() << "refreshing" << c.refreshing;
+                    qInfo() << "action hide" << t.id() << "liked" << c.latest(t).liked()
+                            << "refreshing" << c.refreshing;
                 await(c.hideTrack(t));
             } else if (roll < 36) {
                 await(c.resetHidden());
@@ -97,7 +101,8 @@ private Q_SLOTS:
             } else if (roll < 60 && !c.mixes.isEmpty()) {
                 const Mix mix = c.mixes.at(int(random.bounded(int(c.mixes.size()))));
                 if (!mix.trackIds().isEmpty()) {
-                    const QString id = mix.trackIds().at(int(random.bounded(int(mix.trackIds().size()))));
+                    const QString id =
+                        mix.trackIds().at(int(random.bounded(int(mix.trackIds().size()))));
                     const auto t = std::find_if(c.tracks.cbegin(), c.tracks.cend(),
                                                 [&](const Track& x) { return x.id() == id; });
                     if (t != c.tracks.cend())
@@ -154,7 +159,8 @@ private Q_SLOTS:
         int events = 0;
         for (const auto& [id, event] : c.events) {
             ++events;
-            QVERIFY2(server.events.contains(id), qPrintable("event " + id + " never reached the server"));
+            QVERIFY2(server.events.contains(id),
+                     qPrintable("event " + id + " never reached the server"));
             QCOMPARE(server.events.value(id)[u"listened_seconds"].toDouble(),
                      event[u"listened_seconds"].toDouble());
         }
@@ -163,11 +169,12 @@ private Q_SLOTS:
         QStringList kinds;
         for (auto it = tally.byFault.cbegin(); it != tally.byFault.cend(); ++it)
             kinds << QString::fromLatin1(it.key()) + " " + QString::number(it.value());
-        qInfo("soak: %d actions, %d faulted requests (%s), %lld likes, %lld hidden, %lld playlists, "
-              "%d listening events; lost 0",
-              tally.actions, tally.faults, qPrintable(kinds.join(", ")),
-              static_cast<long long>(localLikes.size()), static_cast<long long>(c.hidden.size()),
-              static_cast<long long>(c.mixes.size()), events);
+        qInfo(
+            "soak: %d actions, %d faulted requests (%s), %lld likes, %lld hidden, %lld playlists, "
+            "%d listening events; lost 0",
+            tally.actions, tally.faults, qPrintable(kinds.join(", ")),
+            static_cast<long long>(localLikes.size()), static_cast<long long>(c.hidden.size()),
+            static_cast<long long>(c.mixes.size()), events);
         harness.stop();
     }
 };

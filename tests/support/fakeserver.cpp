@@ -575,8 +575,7 @@ void FakeServer::dispatch(QTcpSocket* socket, Recorded request, bool keepAlive) 
     if (fault && fault->delayMs > 0) {
         m_connections.value(socket)->waiting = request;
         QTimer::singleShot(fault->delayMs, Qt::PreciseTimer, socket, go);
-    }
-    else
+    } else
         go();
 }
 

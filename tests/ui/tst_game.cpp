@@ -255,7 +255,8 @@ private Q_SLOTS:
         playRound();
         QCOMPARE(text("roundText"), QStringLiteral("РАУНД 3"));
         QCOMPARE(text("scoreText"), QStringLiteral("2 / 2 верно"));
-        QCOMPARE(pageItem("roundSymbol")->property("symbol").toString(), QStringLiteral("equalizer"));
+        QCOMPARE(pageItem("roundSymbol")->property("symbol").toString(),
+                 QStringLiteral("equalizer"));
         QVERIFY(pageItem("replayButton"));
         QVERIFY(!pageItem("nextRoundButton"));
 
@@ -472,7 +473,8 @@ private Q_SLOTS:
         for (const QSize size : {QSize(1280, 1000), QSize(700, 1000)}) {
             w->resize(size.width(), size.height());
             openGames();
-            const QString name = QStringLiteral("%1/game-%2x%3-").arg(folder).arg(size.width()).arg(size.height());
+            const QString name =
+                QStringLiteral("%1/game-%2x%3-").arg(folder).arg(size.width()).arg(size.height());
             QTest::qWait(200);
             QVERIFY(w->window()->grabWindow().save(name + QStringLiteral("start.png")));
             playRound();

@@ -6,9 +6,9 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QPointer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -187,14 +187,16 @@ private Q_SLOTS:
             if (downloaded)
                 f.localPath = QStringLiteral("/somewhere/x.flac");
         });
-        const QList<Mix> mixes{Mix(QStringLiteral("m-1"), QStringLiteral("Утро"), {QStringLiteral("x")}),
-                               Mix(QStringLiteral("m-2"), QStringLiteral("Вечер"), {})};
+        const QList<Mix> mixes{
+            Mix(QStringLiteral("m-1"), QStringLiteral("Утро"), {QStringLiteral("x")}),
+            Mix(QStringLiteral("m-2"), QStringLiteral("Вечер"), {})};
         show({t}, mixes);
         c->isAdmin = admin;
         c->online = online;
         Q_EMIT c->changed();
         if (inMix) {
-            QMetaObject::invokeMethod(w->shell(), "openMix", Q_ARG(QVariant, QStringLiteral("m-1")));
+            QMetaObject::invokeMethod(w->shell(), "openMix",
+                                      Q_ARG(QVariant, QStringLiteral("m-1")));
             QTRY_COMPARE(w->pageTitle(), QStringLiteral("Утро"));
             w->settle();
         }
@@ -204,12 +206,15 @@ private Q_SLOTS:
         for (const auto& [key, text] : entries)
             got << key;
         QCOMPARE(got, keys);
-        const QMap<QString, QString> texts{
-            {"artist", "Страница исполнителя"},      {"download", "Скачать для офлайна"},
-            {"remove", "Удалить скачанную копию"},   {"info", "Качество и информация"},
-            {"edit", "Название, исполнитель и жанр"}, {"hide", "Не рекомендовать"},
-            {"remove-mix", "Убрать из плейлиста"},   {"m-1", "В плейлист: Утро"},
-            {"m-2", "В плейлист: Вечер"}};
+        const QMap<QString, QString> texts{{"artist", "Страница исполнителя"},
+                                           {"download", "Скачать для офлайна"},
+                                           {"remove", "Удалить скачанную копию"},
+                                           {"info", "Качество и информация"},
+                                           {"edit", "Название, исполнитель и жанр"},
+                                           {"hide", "Не рекомендовать"},
+                                           {"remove-mix", "Убрать из плейлиста"},
+                                           {"m-1", "В плейлист: Утро"},
+                                           {"m-2", "В плейлист: Вечер"}};
         for (const auto& [key, text] : entries)
             QCOMPARE(text, texts.value(key));
     }
@@ -330,13 +335,18 @@ private Q_SLOTS:
     // ---- search on outside platforms
 
     void externalResultsShowEachState() {
-        m_server->externalItems = {
-            Json(JsonObject{{"id", "1"}, {"source", "soundcloud"}, {"title", "Found one"},
-                            {"artist", "Somebody"}, {"url", "https://soundcloud.example/a"},
-                            {"duration", 95.0}}),
-            Json(JsonObject{{"id", "2"}, {"source", "bandcamp"}, {"title", "Found two"},
-                            {"artist", "Nobody"}, {"url", "https://bandcamp.example/b"},
-                            {"duration", 30.0}})};
+        m_server->externalItems = {Json(JsonObject{{"id", "1"},
+                                                   {"source", "soundcloud"},
+                                                   {"title", "Found one"},
+                                                   {"artist", "Somebody"},
+                                                   {"url", "https://soundcloud.example/a"},
+                                                   {"duration", 95.0}}),
+                                   Json(JsonObject{{"id", "2"},
+                                                   {"source", "bandcamp"},
+                                                   {"title", "Found two"},
+                                                   {"artist", "Nobody"},
+                                                   {"url", "https://bandcamp.example/b"},
+                                                   {"duration", 30.0}})};
         w->focusSearch();
         w->type(QStringLiteral("zz"));
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
@@ -387,7 +397,8 @@ private Q_SLOTS:
 
         // Adding to the server.
         w->click(control(0, "importButton"));
-        QTRY_COMPARE(m_server->importedUrls, QStringList{QStringLiteral("https://soundcloud.example/a")});
+        QTRY_COMPARE(m_server->importedUrls,
+                     QStringList{QStringLiteral("https://soundcloud.example/a")});
         QTRY_COMPARE(state(0, "importButton"), State("В библиотеке", false));
     }
 
@@ -458,9 +469,8 @@ private Q_SLOTS:
         const Track running = c->tracks[0];
         m_server->audio.insert(running.id(), QByteArray(160 * 1024, '\0'));
         m_server->audioBytesPerSecond = 40 * 1024;
-        const Track kept = withFields(c->tracks[1], [](auto& f) {
-            f.localPath = QStringLiteral("/somewhere/kept.flac");
-        });
+        const Track kept = withFields(
+            c->tracks[1], [](auto& f) { f.localPath = QStringLiteral("/somewhere/kept.flac"); });
         c->tracks[1] = kept;
         Q_EMIT c->changed();
         w->resize(width, 800);
@@ -526,9 +536,8 @@ private Q_SLOTS:
             QVERIFY(w->window()->grabWindow().save(folder + u'/' + name + QStringLiteral(".png")));
         };
         c->tracks[0] = withFields(c->tracks[0], [](auto& f) { f.liked = true; });
-        c->tracks[2] = withFields(c->tracks[2], [](auto& f) {
-            f.localPath = QStringLiteral("/somewhere/x.flac");
-        });
+        c->tracks[2] = withFields(
+            c->tracks[2], [](auto& f) { f.localPath = QStringLiteral("/somewhere/x.flac"); });
         Q_EMIT c->changed();
         w->setSection(1);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
@@ -554,13 +563,18 @@ private Q_SLOTS:
         QTRY_VERIFY(w->page() && w->page()->objectName() == QStringLiteral("artistPage"));
         w->settle();
         shoot(QStringLiteral("artist-1280"));
-        m_server->externalItems = {
-            Json(JsonObject{{"id", "1"}, {"source", "soundcloud"}, {"title", "Found one"},
-                            {"artist", "Somebody"}, {"url", "https://soundcloud.example/a"},
-                            {"duration", 95.0}}),
-            Json(JsonObject{{"id", "2"}, {"source", "youtube"}, {"title", "Found two"},
-                            {"artist", "Nobody"}, {"url", "https://youtube.example/b"},
-                            {"duration", 30.0}})};
+        m_server->externalItems = {Json(JsonObject{{"id", "1"},
+                                                   {"source", "soundcloud"},
+                                                   {"title", "Found one"},
+                                                   {"artist", "Somebody"},
+                                                   {"url", "https://soundcloud.example/a"},
+                                                   {"duration", 95.0}}),
+                                   Json(JsonObject{{"id", "2"},
+                                                   {"source", "youtube"},
+                                                   {"title", "Found two"},
+                                                   {"artist", "Nobody"},
+                                                   {"url", "https://youtube.example/b"},
+                                                   {"duration", 30.0}})};
         w->focusSearch();
         w->type(QStringLiteral("zz"));
         QTRY_COMPARE(c->externalResults.size(), 2);

@@ -3,8 +3,8 @@
 #include "support/controllerharness.h"
 #include "support/fakeserver.h"
 
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -306,7 +306,8 @@ private Q_SLOTS:
         const QPoint from = slider->mapToScene({slider->width() * 0.45, y}).toPoint();
         QTest::mousePress(w->window(), Qt::LeftButton, {}, from);
         for (int step = 1; step <= 8; ++step) {
-            const QPoint to = slider->mapToScene({slider->width() * (0.45 + 0.05 * step), y}).toPoint();
+            const QPoint to =
+                slider->mapToScene({slider->width() * (0.45 + 0.05 * step), y}).toPoint();
             QTest::mouseMove(w->window(), to);
         }
         QTRY_VERIFY(c->discovery > 0.6);
@@ -319,8 +320,7 @@ private Q_SLOTS:
             during << s.track().id();
         QCOMPARE(during, before);
 
-        const QPoint end =
-            slider->mapToScene({slider->width() * 0.85, y}).toPoint();
+        const QPoint end = slider->mapToScene({slider->width() * 0.85, y}).toPoint();
         QTest::mouseRelease(w->window(), Qt::LeftButton, {}, end);
         QTRY_COMPARE(m_server->requestsFor("R1").size(), 1);
         QTest::qWait(200); // room for a second request, which must not come
@@ -389,10 +389,10 @@ private Q_SLOTS:
         QFETCH(QStringList, minutes);
         QFETCH(int, tallest);
         m_now = at(now.toLatin1().constData());
-        c->stats = JsonObject{{QStringLiteral("daily"),
-                               JsonArray{day("2024-03-04", 29), day("2024-03-05", 90),
-                                         day("2024-03-06", 600), day("2024-03-05", 5000),
-                                         day("2024-02-20", 9000)}}};
+        c->stats = JsonObject{
+            {QStringLiteral("daily"),
+             JsonArray{day("2024-03-04", 29), day("2024-03-05", 90), day("2024-03-06", 600),
+                       day("2024-03-05", 5000), day("2024-02-20", 9000)}}};
         changed();
         openPage(4, "statsPage");
         QCOMPARE(texts("dayLabel"), labels);
@@ -414,8 +414,9 @@ private Q_SLOTS:
     void theArtistsListEveryServerArtist() {
         JsonArray top;
         for (int i = 0; i < 10; ++i)
-            top.emplace_back(JsonObject{{QStringLiteral("artist"), QStringLiteral("Artist %1").arg(i)},
-                                        {QStringLiteral("seconds"), 90.0 + 60 * i}});
+            top.emplace_back(
+                JsonObject{{QStringLiteral("artist"), QStringLiteral("Artist %1").arg(i)},
+                           {QStringLiteral("seconds"), 90.0 + 60 * i}});
         c->stats = JsonObject{{QStringLiteral("top_artists"), std::move(top)}};
         changed();
         openPage(4, "statsPage", {1280, 1600});
@@ -447,8 +448,7 @@ private Q_SLOTS:
         startSignedIn();
         QTRY_VERIFY(c->isAdmin);
         openPage(6, "settingsPage");
-        QCOMPARE(textOf(item("connectionStatus")),
-                 QStringLiteral("anna • ") + m_server->baseUrl());
+        QCOMPARE(textOf(item("connectionStatus")), QStringLiteral("anna • ") + m_server->baseUrl());
         QCOMPARE(textOf(item("addressField")), m_server->baseUrl());
         QCOMPARE(textOf(item("loginField")), QStringLiteral("anna"));
         QVERIFY(onScreen(item("signOutButton")));
@@ -519,8 +519,8 @@ private Q_SLOTS:
         QTest::newRow("half") << 256 * mb << 512 * mb << 0.5 << "На сервере: 256.0 МБ / 512.0 МБ";
         QTest::newRow("over the limit is full")
             << 3 * 1024 * mb << 1024 * mb << 1.0 << "На сервере: 3.0 ГБ / 1.0 ГБ";
-        QTest::newRow("a limit of 0 with music is full") << 5 * mb << qint64(0) << 1.0
-                                                         << "На сервере: 5.0 МБ / 0.0 МБ";
+        QTest::newRow("a limit of 0 with music is full")
+            << 5 * mb << qint64(0) << 1.0 << "На сервере: 5.0 МБ / 0.0 МБ";
         QTest::newRow("a limit of 0 and nothing stored is empty")
             << qint64(0) << qint64(0) << 0.0 << "На сервере: 0.0 МБ / 0.0 МБ";
     }
@@ -603,9 +603,9 @@ private Q_SLOTS:
         QCOMPARE(c->server, m_server->baseUrl());
         QVERIFY(c->online);
         QTRY_COMPARE(textOf(item("passwordField")), QString());
-        QTRY_COMPARE(textOf(item("noticeText")), QStringLiteral("Подключено. Твоя музыка уже здесь."));
-        QCOMPARE(textOf(item("connectionStatus")),
-                 QStringLiteral("anna • ") + m_server->baseUrl());
+        QTRY_COMPARE(textOf(item("noticeText")),
+                     QStringLiteral("Подключено. Твоя музыка уже здесь."));
+        QCOMPARE(textOf(item("connectionStatus")), QStringLiteral("anna • ") + m_server->baseUrl());
 
         QStringList server = ids(m_server->tracks);
         QStringList mine = ids(c->tracks);
@@ -615,9 +615,8 @@ private Q_SLOTS:
         w->setSection(1);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
         QTRY_COMPARE(w->page()->property("count").toInt(), int(m_server->tracks.size()));
-        QCOMPARE(w->pageSubtitle(),
-                 QString::number(m_server->tracks.size()) +
-                     QStringLiteral(" треков • твоя личная библиотека"));
+        QCOMPARE(w->pageSubtitle(), QString::number(m_server->tracks.size()) +
+                                        QStringLiteral(" треков • твоя личная библиотека"));
     }
 
     // ---- screenshots for a person to look at (only when asked for)
@@ -633,8 +632,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!c->stats.empty());
         const QList<std::pair<QSize, QString>> layouts = {{{1280, 1700}, QStringLiteral("wide")},
                                                           {{700, 2300}, QStringLiteral("narrow")}};
-        const QList<std::pair<int, QString>> pages = {
-            {0, QStringLiteral("home")}, {4, QStringLiteral("stats")}, {6, QStringLiteral("settings")}};
+        const QList<std::pair<int, QString>> pages = {{0, QStringLiteral("home")},
+                                                      {4, QStringLiteral("stats")},
+                                                      {6, QStringLiteral("settings")}};
         for (const auto& [size, layout] : layouts)
             for (const auto& [section, name] : pages) {
                 w.reset();
@@ -659,8 +659,8 @@ private Q_SLOTS:
             QTRY_VERIFY(w->page() && w->page()->objectName() == name + QStringLiteral("Page"));
             w->settle();
             QTest::qWait(200);
-            QVERIFY(w->window()->grabWindow().save(
-                QStringLiteral("%1/%2-demo.png").arg(folder, name)));
+            QVERIFY(
+                w->window()->grabWindow().save(QStringLiteral("%1/%2-demo.png").arg(folder, name)));
             w.reset();
         }
     }

@@ -163,8 +163,8 @@ private Q_SLOTS:
                                  "repeatButton", "progressSlider", "elapsedText", "totalText",
                                  "queueButton", "soundButton", "volumeSlider"})
             QVERIFY2(shown(w->item(QString::fromLatin1(name))) == wide, name);
-        for (const char* name : {"narrowPlayButton", "narrowNextButton", "narrowQueueButton",
-                                 "narrowProgressSlider"})
+        for (const char* name :
+             {"narrowPlayButton", "narrowNextButton", "narrowQueueButton", "narrowProgressSlider"})
             QVERIFY2(shown(w->item(QString::fromLatin1(name))) == !wide, name);
         if (wide) {
             QCOMPARE(item("volumeSlider")->width(), 100.0);
@@ -197,8 +197,8 @@ private Q_SLOTS:
         QCOMPARE(slider->property("value").toDouble(), c->volume);
         // A click at the far left of the groove.
         w->window()->grabWindow();
-        const QPointF left = slider->mapToScene(QPointF(slider->property("leftPadding").toDouble() + 1,
-                                                        slider->height() / 2));
+        const QPointF left = slider->mapToScene(
+            QPointF(slider->property("leftPadding").toDouble() + 1, slider->height() / 2));
         QTest::mouseClick(w->window(), Qt::LeftButton, {}, left.toPoint());
         QTRY_VERIFY(c->volume < 0.05);
         c->volume = 0.75;
@@ -271,8 +271,9 @@ private Q_SLOTS:
         QQuickItem* slider = item("soundVolumeSlider");
         QCOMPARE(slider->property("value").toDouble(), c->volume);
         w->window()->grabWindow();
-        const QPointF right = slider->mapToScene(QPointF(
-            slider->width() - slider->property("rightPadding").toDouble() - 1, slider->height() / 2));
+        const QPointF right = slider->mapToScene(
+            QPointF(slider->width() - slider->property("rightPadding").toDouble() - 1,
+                    slider->height() / 2));
         QTest::mouseClick(w->window(), Qt::LeftButton, {}, right.toPoint());
         QTRY_VERIFY(c->volume > 0.95);
 
