@@ -1,5 +1,6 @@
 // A full refresh of 5,000 tracks and 50 playlists against the fake server on
 // loopback: wall time end to end, and CPU time of the UI thread.
+#include "fakeserverprocess.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
 
@@ -33,30 +34,14 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
 
-    // The server is a process of its own, so none of its work is counted here.
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(TAVUNE_FAKESERVER),
-                 {"--port", QString::number(port), "--tracks", "5000", "--playlists", "50",
-                  "--user", "anna", "--password", "bench password 42", "--quiet"});
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    for (int i = 0; i < 200; ++i) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (socket.waitForConnected(50))
-            break;
-        QThread::msleep(50);
-    }
+    const QString base = startFakeServer(server, 5000, 50);
 
     ControllerHarness harness;
     AppController& c = harness.start();
     c.ticker.stop();
     // Signing in runs the first refresh, which fills the cache.
-    if (!await(c.login(base, "anna", "bench password 42", false)) || c.tracks.size() != 5000) {
+    if (!await(c.login(base, "anna", kBenchPassword, false)) || c.tracks.size() != 5000) {
         std::fprintf(stderr, "signing in failed: %s\n", qPrintable(c.message));
         return 1;
     }

@@ -1,6 +1,7 @@
 // Uploads one large file to the fake server on loopback and reports how far
 // the process's resident memory rose above where it stood before: chunks are
 // read from disk one at a time, so the growth stays far below the file's size.
+#include "fakeserverprocess.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
 
@@ -42,22 +43,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 200;
 
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(TAVUNE_FAKESERVER),
-                 {"--port", QString::number(port), "--tracks", "50", "--playlists", "2", "--user",
-                  "anna", "--password", "bench password 42", "--quiet"});
-    for (int i = 0; i < 200; ++i) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (socket.waitForConnected(50))
-            break;
-        QThread::msleep(50);
-    }
+    const QString base = startFakeServer(server, 50, 2);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("large.flac"));
@@ -77,8 +64,7 @@ int main(int argc, char** argv) {
     harness.pickAudioFiles = [path]() -> QCoro::Task<QStringList> { co_return QStringList{path}; };
     AppController& c = harness.start();
     c.ticker.stop();
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    if (!await(c.login(base, "anna", "bench password 42", false))) {
+    if (!await(c.login(base, "anna", kBenchPassword, false))) {
         std::fprintf(stderr, "signing in failed: %s\n", qPrintable(c.message));
         return 1;
     }
