@@ -319,11 +319,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_c->volume, 0.3, 20000);
         QCOMPARE(m_c->audio->player()->state().volume, 30.0);
 
-        m_changes.clear();
+        // The announcement of 0.3 may still be on its way; the one that
+        // counts is the last, and it must carry the window's 0.6.
         await(m_c->setVolume(0.6));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_changes.isEmpty() && m_changes.last().contains("Volume"),
-                                 20000);
-        QCOMPARE(m_changes.last().value("Volume").toDouble(), 0.6);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_changes.isEmpty() && m_changes.last().contains("Volume") &&
+                qFuzzyCompare(m_changes.last().value("Volume").toDouble(), 0.6),
+            20000);
         QCOMPARE(playerctl({QStringLiteral("volume")}).toDouble(), 0.6);
 
         QVERIFY(setProperty(QStringLiteral("Rate"), 1.25));
@@ -375,11 +377,14 @@ private Q_SLOTS:
         for (const QString& secret : {t.title(), t.artist(), t.album(), t.id()})
             QVERIFY2(!everything.contains(secret), qPrintable(secret + " in " + everything));
         // Listeners were told, not only those who ask.
-        QVariantMap announced;
-        for (const QVariantMap& change : std::as_const(m_changes))
-            if (change.contains("Metadata"))
-                announced = change.value("Metadata").toMap();
-        QCOMPARE(announced.value("xesam:title").toString(), QStringLiteral("Угадай трек"));
+        const auto announcedTitle = [this] {
+            QVariantMap announced;
+            for (const QVariantMap& change : std::as_const(m_changes))
+                if (change.contains("Metadata"))
+                    announced = change.value("Metadata").toMap();
+            return announced.value("xesam:title").toString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(announcedTitle(), QStringLiteral("Угадай трек"), 20000);
 
         m_c->gameActive = false;
         Q_EMIT m_c->changed();
