@@ -18,18 +18,22 @@
 
 namespace {
 
-// For the start-up benchmarks: prints "mapped" when the window's first frame
-// is on screen and "ready" when the controller is, each once.
-void printStartupMarks(QQuickWindow* window, AppController* controller) {
-    const auto mark = [](const char* what) {
-        std::puts(what);
-        std::fflush(stdout);
-    };
+// For the start-up benchmarks: "mapped" when the window's first frame is on
+// screen and "ready" when the controller is, each once.
+void mark(const char* what) {
+    std::puts(what);
+    std::fflush(stdout);
+}
+
+void printMappedMark(QQuickWindow* window) {
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [mark] { mark("mapped"); },
+        window, &QQuickWindow::frameSwapped, window, [] { mark("mapped"); },
         Qt::SingleShotConnection);
+}
+
+void printReadyMark(AppController* controller) {
     QObject::connect(controller, &AppController::changed, controller,
-                     [controller, mark, printed = false]() mutable {
+                     [controller, printed = false]() mutable {
                          if (controller->ready && !printed) {
                              printed = true;
                              mark("ready");
@@ -72,7 +76,14 @@ int main(int argc, char* argv[]) {
     // 4. The controller.
     AppController controller(&audio);
 
-    // 5. The window, with the controller bound for every view below it.
+    // 5. Start-up begins before the window is built: the store loads on its
+    // own thread while the views compile, and the window shows its
+    // not-ready state until it is done.
+    if (qEnvironmentVariableIsSet("TAVUNE_STARTUP_MARKS"))
+        printReadyMark(&controller);
+    detach(controller.initialize(), "start-up");
+
+    // 6. The window, with the controller bound for every view below it.
     controllerProvider::registerTypes();
     controllerProvider::bind(&controller);
     QQmlApplicationEngine engine;
@@ -85,7 +96,7 @@ int main(int argc, char* argv[]) {
     // Media keys and the desktop's media controls, when there is a session bus.
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window && qEnvironmentVariableIsSet("TAVUNE_STARTUP_MARKS"))
-        printStartupMarks(window, &controller);
+        printMappedMark(window);
     const auto raise = [window] {
         if (!window)
             return;
@@ -101,9 +112,6 @@ int main(int argc, char* argv[]) {
                            .filePath(QStringLiteral("covers")),
                        {raise, [] { QApplication::quit(); }});
     mpris.registerOn(QDBusConnection::sessionBus());
-
-    // 6. Start-up; the window shows its not-ready state meanwhile.
-    detach(controller.initialize(), "start-up");
 
     const int rc = QApplication::exec();
     controller.dispose();

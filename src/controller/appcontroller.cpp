@@ -11,9 +11,14 @@
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QQmlEngine>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcController, "tavune.controller")
 
@@ -59,6 +64,14 @@ qint64 copyAsset(const QString& from, const QString& to) {
         target.write(bytes) != bytes.size() || !target.flush())
         throw PlatformError("cannot write " + to.toStdString());
     return bytes.size();
+}
+
+// Gives the pages that freed memory occupies back to the system. glibc keeps
+// them for later allocations, per thread, otherwise.
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -139,11 +152,78 @@ void AppController::subscribeToPlayer() {
 
 // ------------------------------------------------------------- start-up
 
+namespace {
+
+// The decoders of the cached keys; they run on the store's thread.
+
+QList<Track> tracksFrom(const Json& value) {
+    QList<Track> loaded;
+    const JsonArray& items = expect(value, Json::Type::Array, QStringLiteral("tracks")).toArray();
+    loaded.reserve(qsizetype(items.size()));
+    for (const Json& item : items) {
+        Track t = Track::fromJson(item);
+        // A copy deleted behind our back turns the track into a stream.
+        if (t.localPath() && !QFileInfo::exists(*t.localPath()))
+            t = t.copy(true);
+        loaded.append(std::move(t));
+    }
+    return loaded;
+}
+
+QList<Mix> mixesFrom(const Json& value) {
+    QList<Mix> loaded;
+    for (const Json& item : expect(value, Json::Type::Array, QStringLiteral("mixes")).toArray())
+        loaded.append(Mix::fromJson(item));
+    return loaded;
+}
+
+QSet<QString> hiddenFrom(const Json& value) {
+    QSet<QString> ids;
+    for (const Json& id : expect(value, Json::Type::Array, QStringLiteral("hidden")).toArray())
+        if (id.isString())
+            ids.insert(id.toString());
+    return ids;
+}
+
+auto objectFrom(QString key) {
+    return [key = std::move(key)](const Json& value) {
+        return expect(value, Json::Type::Object, key).toObject();
+    };
+}
+
+double discoveryFrom(const Json& value) {
+    return expect(value, Json::Type::Number, QStringLiteral("discovery")).toDouble();
+}
+
+} // namespace
+
+struct AppController::StoreLoad {
+    QString folder;
+    std::unique_ptr<LocalStore> store;
+    QCoro::Task<std::optional<QList<Track>>> tracks;
+    QCoro::Task<std::optional<QList<Mix>>> mixes;
+    QCoro::Task<std::optional<JsonObject>> stats;
+    QCoro::Task<std::optional<JsonObject>> events;
+    QCoro::Task<std::optional<JsonObject>> embeddings;
+    QCoro::Task<std::optional<QSet<QString>>> hidden;
+    QCoro::Task<std::optional<double>> discovery;
+};
+
 QCoro::Task<> AppController::initialize() {
     std::exception_ptr failure;
+    std::unique_ptr<StoreLoad> early;
     try {
         server = m_platform.preferences->value(kKeyServer).value_or(QString());
         username = m_platform.preferences->value(kKeyUsername).value_or(defaultUsername());
+        // The library of the account signed in last starts loading on the
+        // store's thread while the keyring looks for the token; it is used
+        // only if the token is there, and a store that does not exist yet is
+        // not created for it.
+        if (!server.isEmpty()) {
+            const QString folder = accountFolder(false);
+            if (QFileInfo::exists(QDir(folder).filePath(QLatin1String(LocalStore::fileName))))
+                early = beginLoad(folder);
+        }
         token = (co_await secureStorage->read(kKeyToken)).value_or(QString());
     } catch (...) {
         // Without readable preferences or a reachable keyring the player still
@@ -153,7 +233,13 @@ QCoro::Task<> AppController::initialize() {
     }
     demo = server.isEmpty() || token.isEmpty();
     try {
-        co_await _openStore();
+        if (early && !demo && early->folder == accountFolder()) {
+            co_await finishLoad(std::move(early));
+        } else {
+            if (early)
+                co_await dropLoad(std::move(early));
+            co_await _openStore();
+        }
         if (demo)
             co_await _seedDemo();
         else
@@ -169,13 +255,83 @@ QCoro::Task<> AppController::initialize() {
 }
 
 QString AppController::accountFolder() const {
+    return accountFolder(demo);
+}
+
+QString AppController::accountFolder(bool demoMode) const {
     QString account = QStringLiteral("demo");
-    if (!demo) {
+    if (!demoMode) {
         const QByteArray digest = QCryptographicHash::hash((server + u'|' + username).toUtf8(),
                                                            QCryptographicHash::Sha256);
         account = QString::fromLatin1(digest.toHex().left(24));
     }
     return QDir(m_platform.supportDir).filePath(QStringLiteral("tavune/") + account);
+}
+
+// Opens the store of `folder` and posts every read at once: they run in this
+// order on the store's thread, each decoded there, while the caller goes on.
+std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString& folder) {
+    std::unique_ptr<LocalStore> opened = LocalStore::open(folder);
+    LocalStore& s = *opened;
+    return std::unique_ptr<StoreLoad>(new StoreLoad{
+        folder,
+        std::move(opened),
+        s.readDecoded(QStringLiteral("tracks"), tracksFrom),
+        s.readDecoded(QStringLiteral("mixes"), mixesFrom),
+        s.readDecoded(QStringLiteral("stats"), objectFrom(QStringLiteral("stats"))),
+        s.readDecoded(QStringLiteral("events"), objectFrom(QStringLiteral("events"))),
+        s.readDecoded(QStringLiteral("embeddings"), objectFrom(QStringLiteral("embeddings"))),
+        s.readDecoded(QStringLiteral("hidden"), hiddenFrom),
+        s.readDecoded(QStringLiteral("discovery"), discoveryFrom),
+    });
+}
+
+// Takes the store and applies each read as it is awaited, so a bad value
+// stops the loading at its key and keeps what came before.
+QCoro::Task<> AppController::finishLoad(std::unique_ptr<StoreLoad> load) {
+    store = std::move(load->store);
+    dataDir = load->folder;
+    std::optional<QList<Track>> loadedTracks = co_await load->tracks;
+    tracks = loadedTracks ? std::move(*loadedTracks) : QList<Track>();
+    std::optional<QList<Mix>> loadedMixes = co_await load->mixes;
+    mixes = loadedMixes ? std::move(*loadedMixes) : QList<Mix>();
+    std::optional<JsonObject> loadedStats = co_await load->stats;
+    stats = loadedStats ? std::move(*loadedStats) : JsonObject();
+    std::optional<JsonObject> loadedEvents = co_await load->events;
+    events = loadedEvents ? std::move(*loadedEvents) : JsonObject();
+    std::optional<JsonObject> loadedEmbeddings = co_await load->embeddings;
+    embeddings = loadedEmbeddings ? std::move(*loadedEmbeddings) : JsonObject();
+    std::optional<QSet<QString>> loadedHidden = co_await load->hidden;
+    hidden = loadedHidden ? std::move(*loadedHidden) : QSet<QString>();
+    const std::optional<double> storedDiscovery = co_await load->discovery;
+    discovery = storedDiscovery.value_or(0.45);
+    // Over a large library the ranking takes longer than a frame; the
+    // window goes on drawing meanwhile.
+    QCoro::Task<> ranking = _localSuggestionsAside();
+    co_await ranking;
+    // The documents were decoded on other threads, whose freed memory the
+    // allocator keeps for itself; most of it is the size of the text read.
+    releaseFreedMemory();
+}
+
+// A load that is not wanted after all: its reads are let finish, whatever
+// they find, before its store closes.
+QCoro::Task<> AppController::dropLoad(std::unique_ptr<StoreLoad> load) {
+    const auto settle = [](auto& read) -> QCoro::Task<> {
+        try {
+            co_await read;
+        } catch (...) {
+            // Nothing of it is used.
+        }
+    };
+    co_await settle(load->tracks);
+    co_await settle(load->mixes);
+    co_await settle(load->stats);
+    co_await settle(load->events);
+    co_await settle(load->embeddings);
+    co_await settle(load->hidden);
+    co_await settle(load->discovery);
+    co_await load->store->close();
 }
 
 QCoro::Task<> AppController::_openStore() {
@@ -187,58 +343,7 @@ QCoro::Task<> AppController::_openStore() {
     dataDir = folder;
     if (!QDir().mkpath(folder))
         throw PlatformError("cannot create the folder " + folder.toStdString());
-    store = LocalStore::open(folder);
-
-    // All reads are queued at once and run in this order on the store's
-    // thread; each is applied as it is awaited, so a bad value stops the
-    // loading at its key and keeps what came before.
-    LocalStore& s = *store;
-    auto tracksRead = s.read(QStringLiteral("tracks"));
-    auto mixesRead = s.read(QStringLiteral("mixes"));
-    auto statsRead = s.read(QStringLiteral("stats"));
-    auto eventsRead = s.read(QStringLiteral("events"));
-    auto embeddingsRead = s.read(QStringLiteral("embeddings"));
-    auto hiddenRead = s.read(QStringLiteral("hidden"));
-    auto discoveryRead = s.read(QStringLiteral("discovery"));
-
-    if (const auto value = co_await tracksRead) {
-        QList<Track> loaded;
-        for (const Json& item : expect(*value, Json::Type::Array, "tracks").toArray()) {
-            Track t = Track::fromJson(item);
-            // A copy deleted behind our back turns the track into a stream.
-            if (t.localPath() && !QFileInfo::exists(*t.localPath()))
-                t = t.copy(true);
-            loaded.append(std::move(t));
-        }
-        tracks = std::move(loaded);
-    } else {
-        tracks.clear();
-    }
-    if (const auto value = co_await mixesRead) {
-        QList<Mix> loaded;
-        for (const Json& item : expect(*value, Json::Type::Array, "mixes").toArray())
-            loaded.append(Mix::fromJson(item));
-        mixes = std::move(loaded);
-    } else {
-        mixes.clear();
-    }
-    const auto objectOrEmpty = [](const std::optional<Json>& value, const QString& key) {
-        return value ? expect(*value, Json::Type::Object, key).toObject() : JsonObject();
-    };
-    stats = objectOrEmpty(co_await statsRead, QStringLiteral("stats"));
-    events = objectOrEmpty(co_await eventsRead, QStringLiteral("events"));
-    embeddings = objectOrEmpty(co_await embeddingsRead, QStringLiteral("embeddings"));
-    hidden.clear();
-    if (const auto value = co_await hiddenRead) {
-        for (const Json& id : expect(*value, Json::Type::Array, "hidden").toArray())
-            if (id.isString())
-                hidden.insert(id.toString());
-    }
-    const auto storedDiscovery = co_await discoveryRead;
-    discovery = storedDiscovery
-                    ? expect(*storedDiscovery, Json::Type::Number, "discovery").toDouble()
-                    : 0.45;
-    _localSuggestions();
+    co_await finishLoad(beginLoad(folder));
 }
 
 QCoro::Task<> AppController::_seedDemo() {

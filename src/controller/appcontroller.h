@@ -175,12 +175,18 @@ public:
     // ---- Start-up and lifecycle
     QCoro::Task<> initialize();
     QCoro::Task<> _openStore();
+    // The reads of one store, posted together as it opens; see beginLoad.
+    struct StoreLoad;
+    [[nodiscard]] static std::unique_ptr<StoreLoad> beginLoad(const QString& folder);
+    QCoro::Task<> finishLoad(std::unique_ptr<StoreLoad> load);
+    static QCoro::Task<> dropLoad(std::unique_ptr<StoreLoad> load);
     QCoro::Task<> _seedDemo();
     QCoro::Task<> savePlayback();
     void dispose();
 
     // The per-account folder that demo, server and username now describe.
     [[nodiscard]] QString accountFolder() const;
+    [[nodiscard]] QString accountFolder(bool demoMode) const;
 
     // ---- Notices
     Q_INVOKABLE void notice(const QString& text);
@@ -261,6 +267,11 @@ public:
     // applied unless a newer one was started meanwhile.
     QCoro::Task<> _localSuggestionsAside();
     int suggestionSerial = 0;
+    // What the last ranking made aside was made of, and its result: the
+    // same library, history, embeddings, hidden tracks and balance rank the
+    // same, so they are not ranked twice.
+    struct RankingInputs;
+    std::shared_ptr<const RankingInputs> lastRanking;
     void _localStats();
 
     [[nodiscard]] int trackCount() const { return int(tracks.size()); }

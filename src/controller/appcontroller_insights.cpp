@@ -51,16 +51,21 @@ Vector readVector(const QString& id, const Json& embedding) {
         badShape(QStringLiteral("the embedding of %1 has no list of values").arg(id));
     Vector v;
     v.modelKey = embedding[u"model"].dump();
-    v.values.reserve(values.toArray().size());
+    if (const std::vector<double>* packed = values.packedNumbers()) {
+        v.values = *packed;
+    } else {
+        v.values.reserve(values.toArray().size());
+        for (const Json& x : values.toArray()) {
+            if (!x.isNumber())
+                badShape(QStringLiteral("the embedding of %1 holds a value that is not a number")
+                             .arg(id));
+            v.values.push_back(x.toDouble());
+        }
+    }
     bool finite = true;
     double norm = 0;
-    for (const Json& x : values.toArray()) {
-        if (!x.isNumber())
-            badShape(
-                QStringLiteral("the embedding of %1 holds a value that is not a number").arg(id));
-        const double d = x.toDouble();
+    for (const double d : v.values) {
         finite = finite && std::isfinite(d);
-        v.values.push_back(d);
         norm += d * d;
     }
     v.usable = finite && !v.values.empty() && norm != 0 && std::isfinite(norm);
@@ -75,11 +80,11 @@ Vector readVector(const QString& id, const Json& embedding) {
 
 // Dot product of two unit vectors in single precision: 32 independent sums,
 // so the loop vectorises into four registers that add in parallel (with one,
-// every step waits for the previous addition), built for AVX2 too where the
-// processor has it. It only picks candidates; the similarity itself comes
-// from cosine().
-__attribute__((target_clones("avx2", "default"))) float fastDot(const float* a, const float* b,
-                                                                std::size_t n) {
+// every step waits for the previous addition), built for the x86-64-v3 level
+// too (AVX2 with fused multiply-add) where the processor has it. It only
+// picks candidates; the similarity itself comes from cosine().
+__attribute__((target_clones("arch=x86-64-v3", "default"))) float
+fastDot(const float* a, const float* b, std::size_t n) {
     float acc[32] = {};
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32)
@@ -274,16 +279,51 @@ void AppController::_localSuggestions() {
     suggestions = rankLocally(tracks, events, embeddings, hidden, discovery);
 }
 
+struct AppController::RankingInputs {
+    QList<Track> tracks;
+    JsonObject events;
+    JsonObject embeddings;
+    QSet<QString> hidden;
+    double discovery = 0;
+    QList<Suggestion> result;
+
+    // The library is compared by identity: it is shared with the copy kept
+    // here, so any change to it since has detached it.
+    [[nodiscard]] bool sameAs(const AppController& c) const {
+        return tracks.constData() == c.tracks.constData() && tracks.size() == c.tracks.size() &&
+               discovery == c.discovery && hidden == c.hidden && events.isSameAs(c.events) &&
+               embeddings.isSameAs(c.embeddings);
+    }
+};
+
 QCoro::Task<> AppController::_localSuggestionsAside() {
     const int serial = ++suggestionSerial;
+    if (lastRanking && lastRanking->sameAs(*this)) {
+        suggestions = lastRanking->result;
+        co_return;
+    }
+    struct Ranked {
+        std::shared_ptr<RankingInputs> ranking;
+        std::exception_ptr error;
+    };
     // Copies: the UI thread may change the library while the worker ranks.
-    QFuture<QList<Suggestion>> ranking =
-        QtConcurrent::run([tracks = tracks, events = events, embeddings = embeddings,
-                           hidden = hidden, discovery = discovery] {
-            return rankLocally(tracks, events, embeddings, hidden, discovery);
-        });
-    QList<Suggestion> ranked = co_await ranking;
+    auto inputs = std::make_shared<RankingInputs>(
+        RankingInputs{tracks, events, embeddings, hidden, discovery, {}});
+    QFuture<Ranked> ranking = QtConcurrent::run([inputs]() -> Ranked {
+        try {
+            inputs->result = rankLocally(inputs->tracks, inputs->events, inputs->embeddings,
+                                         inputs->hidden, inputs->discovery);
+            return {inputs, nullptr};
+        } catch (...) {
+            return {nullptr, std::current_exception()};
+        }
+    });
+    Ranked ranked = co_await ranking;
+    // A damaged value fails here as it would on the spot, with its own error.
+    if (ranked.error)
+        std::rethrow_exception(ranked.error);
+    lastRanking = ranked.ranking;
     // A ranking started later, or made on the spot since, wins.
     if (serial == suggestionSerial)
-        suggestions = std::move(ranked);
+        suggestions = ranked.ranking->result;
 }

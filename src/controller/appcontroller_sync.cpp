@@ -52,6 +52,7 @@ QCoro::Task<> AppController::refresh(bool force) {
         co_return;
     refreshing = true;
     unsettledActions.clear();
+    bool failed = false;
     try {
         const QList<PendingAction> queued = co_await store->pending();
         for (const PendingAction& a : queued)
@@ -164,8 +165,14 @@ QCoro::Task<> AppController::refresh(bool force) {
     } catch (const std::exception& e) {
         qCDebug(lcSync) << "refresh failed:" << e.what();
         online = false;
+        failed = true;
+    }
+    if (failed) {
+        // Offline, the home page ranks the library itself, on a worker: over
+        // a large library that takes longer than a frame.
         try {
-            _localSuggestions();
+            QCoro::Task<> ranking = _localSuggestionsAside();
+            co_await ranking;
         } catch (const std::exception& inner) {
             qCDebug(lcSync) << "local suggestions failed:" << inner.what();
         }

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -88,6 +89,44 @@ bool Json::isInteger() const {
     return n && n->integer;
 }
 
+bool Json::isSameAs(const Json& other) const {
+    if (m_value.index() != other.m_value.index())
+        return false;
+    switch (type()) {
+    case Type::Null:
+        return true;
+    case Type::Bool:
+        return std::get<bool>(m_value) == std::get<bool>(other.m_value);
+    case Type::Number: {
+        const Number& a = std::get<Number>(m_value);
+        const Number& b = std::get<Number>(other.m_value);
+        return a.integer == b.integer && (a.integer ? a.i == b.i : a.d == b.d);
+    }
+    case Type::String:
+        return std::get<QString>(m_value) == std::get<QString>(other.m_value);
+    case Type::Array:
+        if (m_value.index() == kPackedIndex)
+            return std::get<std::shared_ptr<const Packed>>(m_value) ==
+                   std::get<std::shared_ptr<const Packed>>(other.m_value);
+        return std::get<std::shared_ptr<const JsonArray>>(m_value) ==
+               std::get<std::shared_ptr<const JsonArray>>(other.m_value);
+    case Type::Object:
+        return std::get<std::shared_ptr<const JsonObject>>(m_value) ==
+               std::get<std::shared_ptr<const JsonObject>>(other.m_value);
+    }
+    return false;
+}
+
+bool JsonObject::isSameAs(const JsonObject& other) const {
+    if (m_members.size() != other.m_members.size())
+        return false;
+    for (std::size_t i = 0; i < m_members.size(); ++i)
+        if (m_members[i].first != other.m_members[i].first ||
+            !m_members[i].second.isSameAs(other.m_members[i].second))
+            return false;
+    return true;
+}
+
 bool Json::toBool() const {
     const auto* b = std::get_if<bool>(&m_value);
     return b && *b;
@@ -120,9 +159,44 @@ const QString& Json::toString() const {
     return s ? *s : kEmptyString;
 }
 
+// The numbers of a packed array, and the array they stand for, made only when
+// someone asks for it as a list of values.
+struct Json::Packed {
+    std::vector<double> values;
+    // Which values were written as integers; empty when none was. Only
+    // integers that a double holds exactly are packed.
+    std::vector<bool> integral;
+    mutable std::once_flag unpacking;
+    mutable JsonArray unpacked;
+
+    [[nodiscard]] Json at(std::size_t i) const {
+        Json out;
+        const bool integer = !integral.empty() && integral[i];
+        out.m_value = Number{values[i], integer ? static_cast<qint64>(values[i]) : 0, integer};
+        return out;
+    }
+
+    [[nodiscard]] const JsonArray& array() const {
+        std::call_once(unpacking, [this] {
+            unpacked.reserve(values.size());
+            for (std::size_t i = 0; i < values.size(); ++i)
+                unpacked.push_back(at(i));
+        });
+        return unpacked;
+    }
+};
+
 const JsonArray& Json::toArray() const {
-    const auto* a = std::get_if<std::shared_ptr<const JsonArray>>(&m_value);
-    return a ? **a : kEmptyArray;
+    if (const auto* a = std::get_if<std::shared_ptr<const JsonArray>>(&m_value))
+        return **a;
+    if (const auto* p = std::get_if<std::shared_ptr<const Packed>>(&m_value))
+        return (*p)->array();
+    return kEmptyArray;
+}
+
+const std::vector<double>* Json::packedNumbers() const {
+    const auto* p = std::get_if<std::shared_ptr<const Packed>>(&m_value);
+    return p ? &(*p)->values : nullptr;
 }
 
 const JsonObject& Json::toObject() const {
@@ -209,6 +283,10 @@ private:
             ++m_p;
             return Json(std::move(object));
         }
+        // Members gather on a stack shared by every level and move into a
+        // list of their exact number at the end: one allocation per object,
+        // none of them larger than needed.
+        const std::size_t base = m_members.size();
         for (;;) {
             skipSpace();
             if (m_p == m_end || *m_p != '"')
@@ -219,7 +297,8 @@ private:
                 fail("expected ':'");
             ++m_p;
             skipSpace();
-            object.m_members.emplace_back(std::move(key), parseValue(depth));
+            Json value = parseValue(depth);
+            m_members.emplace_back(std::move(key), std::move(value));
             skipSpace();
             if (m_p == m_end)
                 fail("unexpected end of text");
@@ -232,6 +311,9 @@ private:
             ++m_p;
             break;
         }
+        object.m_members.assign(std::make_move_iterator(m_members.begin() + std::ptrdiff_t(base)),
+                                std::make_move_iterator(m_members.end()));
+        m_members.resize(base);
         dropDuplicateKeys(object);
         return Json(std::move(object));
     }
@@ -275,15 +357,35 @@ private:
         if (depth > kMaxDepth)
             fail("nesting too deep");
         ++m_p; // [
-        JsonArray array;
         skipSpace();
         if (m_p != m_end && *m_p == ']') {
             ++m_p;
-            return Json(std::move(array));
+            return Json(JsonArray());
         }
+        // Values gather on stacks shared by every level, as members do.
+        // Numbers go to the packed stack while nothing else has come; the
+        // first value of another kind moves them over as ordinary values.
+        const std::size_t base = m_values.size();
+        const std::size_t numbersBase = m_numbers.size();
+        bool packing = true;
+        bool anyIntegral = false;
         for (;;) {
             skipSpace();
-            array.push_back(parseValue(depth));
+            Json value = parseValue(depth);
+            const auto* n = std::get_if<Json::Number>(&value.m_value);
+            if (packing && n &&
+                (!n->integer || (n->i >= -kExactInteger && n->i <= kExactInteger))) {
+                m_numbers.push_back({n->d, n->integer});
+                anyIntegral = anyIntegral || n->integer;
+            } else {
+                if (packing) {
+                    packing = false;
+                    for (std::size_t i = numbersBase; i < m_numbers.size(); ++i)
+                        m_values.push_back(numberAt(i));
+                    m_numbers.resize(numbersBase);
+                }
+                m_values.push_back(std::move(value));
+            }
             skipSpace();
             if (m_p == m_end)
                 fail("unexpected end of text");
@@ -296,7 +398,41 @@ private:
             ++m_p;
             break;
         }
+        if (packing && m_numbers.size() - numbersBase >= kPackAtLeast) {
+            auto packed = std::make_shared<Json::Packed>();
+            packed->values.reserve(m_numbers.size() - numbersBase);
+            for (std::size_t i = numbersBase; i < m_numbers.size(); ++i)
+                packed->values.push_back(m_numbers[i].value);
+            if (anyIntegral) {
+                packed->integral.reserve(m_numbers.size() - numbersBase);
+                for (std::size_t i = numbersBase; i < m_numbers.size(); ++i)
+                    packed->integral.push_back(m_numbers[i].integral);
+            }
+            m_numbers.resize(numbersBase);
+            Json out;
+            out.m_value = std::shared_ptr<const Json::Packed>(std::move(packed));
+            return out;
+        }
+        JsonArray array;
+        if (packing) {
+            array.reserve(m_numbers.size() - numbersBase);
+            for (std::size_t i = numbersBase; i < m_numbers.size(); ++i)
+                array.push_back(numberAt(i));
+            m_numbers.resize(numbersBase);
+        } else {
+            array.assign(std::make_move_iterator(m_values.begin() + std::ptrdiff_t(base)),
+                         std::make_move_iterator(m_values.end()));
+            m_values.resize(base);
+        }
         return Json(std::move(array));
+    }
+
+    Json numberAt(std::size_t i) const {
+        const PackedNumber& p = m_numbers[i];
+        Json out;
+        out.m_value =
+            Json::Number{p.value, p.integral ? static_cast<qint64>(p.value) : 0, p.integral};
+        return out;
     }
 
     static int hexValue(char c) {
@@ -499,10 +635,22 @@ private:
         return out;
     }
 
+    // Arrays of fewer numbers stay ordinary arrays.
+    static constexpr std::size_t kPackAtLeast = 16;
+    // The integers a double holds exactly: up to 2^53.
+    static constexpr qint64 kExactInteger = qint64(1) << 53;
+    struct PackedNumber {
+        double value;
+        bool integral;
+    };
+
     const char* m_p;
     const char* m_begin;
     const char* m_end;
     QHash<QByteArrayView, QString> m_keys;
+    std::vector<JsonObject::Member> m_members;
+    std::vector<Json> m_values;
+    std::vector<PackedNumber> m_numbers;
 };
 
 Json Json::parse(QByteArrayView text) {
@@ -587,6 +735,15 @@ void Json::dumpTo(QByteArray& out) const {
         return;
     case Type::Array: {
         out.append('[');
+        if (const auto* p = std::get_if<std::shared_ptr<const Packed>>(&m_value)) {
+            for (std::size_t i = 0; i < (*p)->values.size(); ++i) {
+                if (i > 0)
+                    out.append(',');
+                (*p)->at(i).dumpTo(out);
+            }
+            out.append(']');
+            return;
+        }
         bool first = true;
         for (const Json& v : toArray()) {
             if (!first)

@@ -38,6 +38,8 @@ public:
     void append(QString key, Json value);
 
     [[nodiscard]] const Json* find(QStringView key) const;
+    // The same keys in the same order, each with a value that isSameAs.
+    [[nodiscard]] bool isSameAs(const JsonObject& other) const;
     [[nodiscard]] bool contains(QStringView key) const { return find(key) != nullptr; }
     // The member, or null when absent.
     [[nodiscard]] const Json& operator[](QStringView key) const;
@@ -79,7 +81,10 @@ public:
     Json(JsonObject o)
         : m_value(std::make_shared<const JsonObject>(std::move(o))) {}
 
-    [[nodiscard]] Type type() const { return static_cast<Type>(m_value.index()); }
+    [[nodiscard]] Type type() const {
+        const std::size_t index = m_value.index();
+        return index == kPackedIndex ? Type::Array : static_cast<Type>(index);
+    }
     [[nodiscard]] bool isNull() const { return type() == Type::Null; }
     [[nodiscard]] bool isBool() const { return type() == Type::Bool; }
     [[nodiscard]] bool isNumber() const { return type() == Type::Number; }
@@ -97,7 +102,16 @@ public:
     [[nodiscard]] qint64 toInt64() const;
     [[nodiscard]] const QString& toString() const;
     [[nodiscard]] const JsonArray& toArray() const;
+    // A long array of numbers alone (an embedding's values, for one) is kept
+    // packed, eight bytes a value instead of a whole Json each; it reads as
+    // any other array. This gives its values without unpacking them: null
+    // for any other value, an array of another kind included.
+    [[nodiscard]] const std::vector<double>* packedNumbers() const;
     [[nodiscard]] const JsonObject& toObject() const;
+
+    // True when both are the same shared array or object, or equal scalars:
+    // a cheap test that a value has not been replaced since it was copied.
+    [[nodiscard]] bool isSameAs(const Json& other) const;
 
     // Member of an object; null when absent or when this is not an object.
     [[nodiscard]] const Json& operator[](QStringView key) const;
@@ -114,10 +128,12 @@ private:
         qint64 i = 0;
         bool integer = false;
     };
+    struct Packed;
     friend class JsonParser;
+    static constexpr std::size_t kPackedIndex = 6;
 
     std::variant<std::monostate, bool, Number, QString, std::shared_ptr<const JsonArray>,
-                 std::shared_ptr<const JsonObject>>
+                 std::shared_ptr<const JsonObject>, std::shared_ptr<const Packed>>
         m_value;
 };
 

@@ -315,64 +315,16 @@ LocalStore::~LocalStore() {
     m_thread.wait();
 }
 
-// The result of one posted operation, awaited on the caller's thread. The
-// worker fills it in and posts the resumption; awaiting always suspends, so
-// an operation whose result is already there still completes after the ones
-// called before it.
-template <typename T> struct LocalStore::Reply {
-    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-    struct State {
-        std::optional<Value> value;
-        std::exception_ptr error;
-        std::coroutine_handle<> waiter;
-    };
-    std::shared_ptr<State> state;
-
-    [[nodiscard]] bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiter) { state->waiter = waiter; }
-    T await_resume() {
-        if (state->error)
-            std::rethrow_exception(state->error);
-        if constexpr (!std::is_void_v<T>)
-            return std::move(*state->value);
-    }
-};
-
-template <typename T, typename Job> LocalStore::Reply<T> LocalStore::post(Job job) {
-    auto state = std::make_shared<typename Reply<T>::State>();
-    Connection* connection = m_connection.get();
-    QObject* replies = &m_replies;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [connection, state, replies, job = std::move(job)]() mutable {
-            try {
-                if constexpr (std::is_void_v<T>) {
-                    job(*connection);
-                    state->value.emplace();
-                } else {
-                    state->value.emplace(job(*connection));
-                }
-            } catch (...) {
-                state->error = std::current_exception();
-            }
-            QMetaObject::invokeMethod(
-                replies,
-                [state] {
-                    if (state->waiter)
-                        std::exchange(state->waiter, nullptr).resume();
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-    return Reply<T>{std::move(state)};
-}
-
 // Each operation posts its statement before its first suspension point, so
 // statements run in the order the operations were called.
 
 QCoro::Task<std::optional<Json>> LocalStore::read(QString key) {
     auto future = post<std::optional<Json>>([key](Connection& c) { return c.read(key); });
     co_return co_await future;
+}
+
+std::optional<Json> LocalStore::readOn(Connection& c, const QString& key) {
+    return c.read(key);
 }
 
 QCoro::Task<> LocalStore::write(QString key, Json value) {

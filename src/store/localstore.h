@@ -10,9 +10,13 @@
 #include <QStringList>
 #include <QThread>
 
+#include <coroutine>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
+#include <variant>
 
 // Any failure of the local store: SQLite's own errors, a file of an unknown
 // schema version, a closed store.
@@ -64,6 +68,12 @@ public:
     [[nodiscard]] const QString& path() const { return m_path; }
 
     QCoro::Task<std::optional<Json>> read(QString key);
+    // Reads a key and turns its value into what `decode` makes of it on the
+    // store's thread, so that large documents are never decoded on the
+    // caller's. What `decode` throws is thrown where the result is awaited.
+    template <typename Decode>
+    auto readDecoded(QString key, Decode decode)
+        -> QCoro::Task<std::optional<std::invoke_result_t<Decode&, const Json&>>>;
     QCoro::Task<> write(QString key, Json value);
     QCoro::Task<> enqueue(QString id, QString method, QString route, Json payload);
     QCoro::Task<QList<PendingAction>> pending();
@@ -79,6 +89,7 @@ private:
 
     template <typename T> struct Reply;
     template <typename T, typename Job> Reply<T> post(Job job);
+    static std::optional<Json> readOn(Connection& c, const QString& key);
 
     QString m_path;
     // Receives the results on the caller's thread, one event per operation
@@ -89,3 +100,69 @@ private:
     QObject* m_worker = nullptr;
     std::unique_ptr<Connection> m_connection;
 };
+
+// The result of one posted operation, awaited on the caller's thread. The
+// worker fills it in and posts the resumption; awaiting always suspends, so
+// an operation whose result is already there still completes after the ones
+// called before it.
+template <typename T> struct LocalStore::Reply {
+    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+    struct State {
+        std::optional<Value> value;
+        std::exception_ptr error;
+        std::coroutine_handle<> waiter;
+    };
+    std::shared_ptr<State> state;
+
+    [[nodiscard]] bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) { state->waiter = waiter; }
+    T await_resume() {
+        if (state->error)
+            std::rethrow_exception(state->error);
+        if constexpr (!std::is_void_v<T>)
+            return std::move(*state->value);
+    }
+};
+
+template <typename T, typename Job> LocalStore::Reply<T> LocalStore::post(Job job) {
+    auto state = std::make_shared<typename Reply<T>::State>();
+    Connection* connection = m_connection.get();
+    QObject* replies = &m_replies;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [connection, state, replies, job = std::move(job)]() mutable {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    job(*connection);
+                    state->value.emplace();
+                } else {
+                    state->value.emplace(job(*connection));
+                }
+            } catch (...) {
+                state->error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                replies,
+                [state] {
+                    if (state->waiter)
+                        std::exchange(state->waiter, nullptr).resume();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    return Reply<T>{std::move(state)};
+}
+
+template <typename Decode>
+auto LocalStore::readDecoded(QString key, Decode decode)
+    -> QCoro::Task<std::optional<std::invoke_result_t<Decode&, const Json&>>> {
+    using T = std::invoke_result_t<Decode&, const Json&>;
+    auto future = post<std::optional<T>>(
+        [key, decode = std::move(decode)](Connection& c) mutable -> std::optional<T> {
+            const std::optional<Json> value = readOn(c, key);
+            if (!value)
+                return std::nullopt;
+            return decode(*value);
+        });
+    co_return co_await future;
+}

@@ -212,6 +212,41 @@ private Q_SLOTS:
         QCOMPARE(c->suggestions.size(), 2);
     }
 
+    // The ranking made aside is not repeated over unchanged inputs; any
+    // change, made in place or by replacing a field, gives a fresh one.
+    void theRankingAsideFollowsEveryChange() {
+        c->tracks = {track("a", "A", true), track("b", "B"), track("c", "A"), track("d", "D")};
+        c->embeddings.insert("a", embedding("m", {1, 0}));
+        c->embeddings.insert("b", embedding("m", {0.2, 1}));
+        c->embeddings.insert("c", embedding("m", {0.9, 0.1}));
+        const auto checkAside = [this](const char* step) {
+            await(c->_localSuggestionsAside());
+            const QStringList aside = describe(c->suggestions);
+            c->_localSuggestions();
+            QVERIFY2(aside == describe(c->suggestions), step);
+        };
+        checkAside("first");
+        checkAside("unchanged");
+        c->events.insert("e1", listenEvent("e1", "d", 30, "2026-12-01T00:00:00.000Z"));
+        checkAside("an event");
+        c->embeddings.insert("d", embedding("m", {1, 0.05}));
+        checkAside("an embedding");
+        c->embeddings.insert("b", embedding("m", {0.95, 0}));
+        checkAside("an embedding replaced");
+        c->hidden.insert("c");
+        checkAside("a hidden track");
+        c->discovery = 0.9;
+        checkAside("the balance");
+        c->tracks[1] = track("b", "A", true);
+        checkAside("a like in place");
+        c->events = JsonObject{{"e2", listenEvent("e2", "c", 30, "2026-12-02T00:00:00.000Z")}};
+        checkAside("another history of the same size");
+        c->tracks.removeLast();
+        checkAside("a track removed");
+        c->events = JsonObject();
+        checkAside("the history cleared");
+    }
+
     // Random libraries with embeddings of two models, NaN vectors, zero
     // vectors and near-duplicates: the fast ranking equals the plain one.
     void matchesThePlainRankingOnRandomLibraries() {

@@ -1,5 +1,6 @@
 #include "support/await.h"
 #include "support/controllerharness.h"
+#include "support/fixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -175,6 +176,55 @@ private Q_SLOTS:
         QCOMPARE(c.mixes.size(), 2);
         QCOMPARE(c.stats[u"plays"].toInt64(), 3); // before the bad key
         QVERIFY(c.hidden.isEmpty());              // after it
+    }
+
+    // The store of the account signed in last starts loading before the
+    // keyring answers. With the token it is the library; without it the
+    // player starts in demo mode from its own folder and leaves that store
+    // as it was.
+    void theLastAccountLoadsOnlyWithItsToken_data() {
+        QTest::addColumn<bool>("tokenKept");
+        QTest::addColumn<bool>("keyringReachable");
+        QTest::newRow("token there") << true << true;
+        QTest::newRow("token gone") << false << true;
+        QTest::newRow("keyring unreachable") << true << false;
+    }
+    void theLastAccountLoadsOnlyWithItsToken() {
+        QFETCH(bool, tokenKept);
+        QFETCH(bool, keyringReachable);
+        ControllerHarness h;
+        h.saveAccount(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("anna"),
+                      QStringLiteral("secret"));
+        QString accountDir;
+        {
+            AppController& c = h.start();
+            QVERIFY(!c.demo);
+            accountDir = *c.dataDir;
+            c.tracks = sampleLibrary(3);
+            await(c._persistTracks());
+            await(c.hideTrack(c.tracks[1]));
+        }
+        h.stop();
+        const QByteArray stored = readKey(accountDir, "tracks")->dump();
+        if (!tokenKept)
+            h.secrets().entries.remove(QStringLiteral("token"));
+        h.secrets().reachable = keyringReachable;
+
+        AppController& c = h.start();
+        QVERIFY(c.ready);
+        const bool signedIn = tokenKept && keyringReachable;
+        QCOMPARE(c.demo, !signedIn);
+        QCOMPARE(*c.dataDir, signedIn ? accountDir : h.demoDir());
+        if (signedIn) {
+            QCOMPARE(ids(c.tracks), ids(sampleLibrary(3)));
+        } else {
+            QCOMPARE(c.tracks.size(), 6);
+            QVERIFY(c.tracks[0].demo());
+        }
+        QCOMPARE(c.hidden.size(), signedIn ? 1 : 0);
+        QVERIFY(!c.suggestions.isEmpty());
+        h.stop();
+        QCOMPARE(readKey(accountDir, "tracks")->dump(), stored);
     }
 
     void anUnreachableKeyringStartsInDemoMode() {

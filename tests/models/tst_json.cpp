@@ -25,6 +25,51 @@ private Q_SLOTS:
         QCOMPARE(Json::parse(text).dump(), text);
     }
 
+    // Long arrays of numbers are held packed; they must read, compare and
+    // write exactly as ordinary arrays do, whatever else they hold.
+    void longNumberArraysReadAsAnyArray_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("packed");
+        const auto list = [](int n, const QByteArray& even, const QByteArray& odd) {
+            QByteArray out;
+            for (int i = 0; i < n; ++i)
+                out += (i ? "," : "") + (i % 2 ? odd : even);
+            return out;
+        };
+        QTest::newRow("doubles") << "[" + list(512, "0.125", "-2.5e-07") + "]" << true;
+        QTest::newRow("integers among doubles") << "[" + list(20, "-3", "0.25") + "]" << true;
+        QTest::newRow("fifteen stay plain") << "[" + list(15, "1.5", "2") + "]" << false;
+        QTest::newRow("an integer beyond 2^53")
+            << "[" + list(20, "1.5", "2") + ",9007199254740993]" << false;
+        QTest::newRow("a string at the end") << "[" + list(20, "1.5", "2") + ",\"x\"]" << false;
+        QTest::newRow("an array inside")
+            << "[" + list(20, "2.0", "3") + ",[" + list(16, "7", "8") + "]]" << false;
+        QTest::newRow("inside objects") << "{\"a\":[" + list(16, "0.5", "1") + "],\"b\":{\"c\":[" +
+                                               list(17, "-0.5", "1") + "]}}"
+                                        << false;
+    }
+    void longNumberArraysReadAsAnyArray() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, packed);
+        const Json v = Json::parse(text);
+        QCOMPARE(v.dump(), text);
+        QCOMPARE(v.packedNumbers() != nullptr, packed);
+        if (v.isArray()) {
+            const JsonArray& items = v.toArray();
+            QByteArray rebuilt = "[";
+            for (std::size_t i = 0; i < items.size(); ++i)
+                rebuilt += (i ? "," : "") + items[i].dump();
+            QCOMPARE(rebuilt + "]", text);
+            for (std::size_t i = 0; packed && i < items.size(); ++i) {
+                QCOMPARE(items[i].toDouble(), v.packedNumbers()->at(i));
+                QCOMPARE(items[i].isInteger(),
+                         !items[i].dump().contains('.') && !items[i].dump().contains('e'));
+            }
+        }
+        QVERIFY(v.isSameAs(v));
+        QVERIFY(!v.isSameAs(Json::parse(text)));
+    }
+
     void readsEscapesAndSpacing() {
         const Json v = Json::parse(" { \"k\" : [ 1 , \"\\u00e9\\ud83c\\udfb5\\/\" ] }\n");
         QCOMPARE(v[u"k"].toArray().at(1).toString(), QStringLiteral("é🎵/"));
