@@ -4,9 +4,11 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 #include <QVariantMap>
 
 #include <optional>
+#include <type_traits>
 
 class AppController;
 
@@ -29,21 +31,20 @@ Q_SIGNALS:
 protected:
     // Makes `held` equal to `next` and tells the views as little as needed:
     // nothing when the list is the same, changed rows when only fields
-    // changed, a reset when rows came, went or moved.
+    // changed, removed and inserted rows when the rows both lists hold keep
+    // their order (a search narrowing or widening the library, a like in the
+    // liked list), and a reset only when rows moved.
     template <typename T, typename Key, typename Same>
     void replace(QList<T>& held, const QList<T>& next, Key key, Same same) {
         if (held.isSharedWith(next))
             return;
-        bool sameRows = held.size() == next.size();
-        for (qsizetype i = 0; sameRows && i < held.size(); ++i)
-            sameRows = key(held[i]) == key(next[i]);
-        if (!sameRows) {
-            const bool countChanges = held.size() != next.size();
+        const qsizetype before = held.size();
+        if (!sameRows(held, next, key) && !moveRows(held, next, key)) {
             beginResetModel();
             held = next;
             ++m_resets;
             endResetModel();
-            if (countChanges)
+            if (before != held.size())
                 Q_EMIT countChanged();
             return;
         }
@@ -54,6 +55,81 @@ protected:
         held = next;
         for (const qsizetype i : std::as_const(changed))
             Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        if (before != held.size())
+            Q_EMIT countChanged();
+    }
+
+private:
+    template <typename T, typename Key>
+    static bool sameRows(const QList<T>& held, const QList<T>& next, Key key) {
+        if (held.size() != next.size())
+            return false;
+        for (qsizetype i = 0; i < held.size(); ++i)
+            if (key(held[i]) != key(next[i]))
+                return false;
+        return true;
+    }
+
+    // Turns the rows of `held` into those of `next` by removing the rows
+    // whose key `next` lacks and inserting those `held` lacks, in runs, when
+    // that is all it takes: the keys are unique in each list and the rows
+    // both hold are in the same order. Returns false, having changed
+    // nothing, otherwise.
+    template <typename T, typename Key>
+    bool moveRows(QList<T>& held, const QList<T>& next, Key key) {
+        using K = std::decay_t<decltype(key(held[0]))>;
+        QSet<K> heldKeys;
+        heldKeys.reserve(held.size());
+        for (const T& item : std::as_const(held))
+            heldKeys.insert(key(item));
+        QSet<K> nextKeys;
+        nextKeys.reserve(next.size());
+        for (const T& item : next)
+            nextKeys.insert(key(item));
+        if (heldKeys.size() != held.size() || nextKeys.size() != next.size())
+            return false;
+        qsizetype j = 0;
+        for (const T& item : std::as_const(held)) {
+            if (!nextKeys.contains(key(item)))
+                continue;
+            while (j < next.size() && !heldKeys.contains(key(next[j])))
+                ++j;
+            if (j == next.size() || key(next[j]) != key(item))
+                return false;
+            ++j;
+        }
+        // Removals from the end, so the indices of the runs before stay true.
+        for (qsizetype last = held.size() - 1; last >= 0;) {
+            if (nextKeys.contains(key(held[last]))) {
+                --last;
+                continue;
+            }
+            qsizetype first = last;
+            while (first > 0 && !nextKeys.contains(key(held[first - 1])))
+                --first;
+            beginRemoveRows({}, int(first), int(last));
+            held.remove(first, last - first + 1);
+            endRemoveRows();
+            last = first - 1;
+        }
+        // Insertions from the start: before row i, `held` already equals the
+        // first i rows of `next`.
+        for (qsizetype first = 0; first < next.size();) {
+            if (heldKeys.contains(key(next[first]))) {
+                ++first;
+                continue;
+            }
+            qsizetype end = first + 1;
+            while (end < next.size() && !heldKeys.contains(key(next[end])))
+                ++end;
+            beginInsertRows({}, int(first), int(end - 1));
+            held.insert(first, end - first, next[first]);
+            for (qsizetype i = first + 1; i < end; ++i)
+                held[i] = next[i];
+            endInsertRows();
+            first = end;
+        }
+        return true;
     }
 
 private:

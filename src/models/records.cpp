@@ -64,19 +64,19 @@ Json nullable(const std::optional<qint64>& v) {
 
 int Track::colorSeed() const {
     int seed = 0;
-    for (const QChar c : m_fields.id)
+    for (const QChar c : m_fields->id)
         seed = (seed * 31 + c.unicode()) & 0xFFFF;
     return seed;
 }
 
 bool Track::lossless() const {
-    const QString& f = m_fields.format;
+    const QString& f = m_fields->format;
     return f == QLatin1String("FLAC") || f == QLatin1String("WAV") || f == QLatin1String("AIFF");
 }
 
 Track Track::copy(bool clearPath, std::optional<bool> liked,
                   std::optional<QString> localPath) const {
-    const Fields& f = m_fields;
+    const Fields& f = *m_fields;
     std::optional<QString> path;
     if (!clearPath)
         path = localPath ? std::move(localPath) : f.localPath;
@@ -109,7 +109,7 @@ Track Track::fromJson(const Json& json) {
 }
 
 Json Track::toJson() const {
-    const Fields& f = m_fields;
+    const Fields& f = *m_fields;
     JsonObject o;
     o.reserve(13);
     o.append(QStringLiteral("id"), f.id);

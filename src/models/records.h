@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -35,22 +36,27 @@ public:
     };
 
     explicit Track(Fields fields)
-        : m_fields(std::move(fields)) {}
+        : m_fields(std::make_shared<const Fields>(std::move(fields))) {}
+    // Copies share the fields, which never change; a copy is a moved one
+    // too, so no Track is ever left without them.
+    Track(const Track&) = default;
+    Track& operator=(const Track&) = default;
+    ~Track() = default;
 
-    [[nodiscard]] const QString& id() const { return m_fields.id; }
-    [[nodiscard]] const QString& title() const { return m_fields.title; }
-    [[nodiscard]] const QString& artist() const { return m_fields.artist; }
-    [[nodiscard]] const QString& album() const { return m_fields.album; }
-    [[nodiscard]] const QString& genre() const { return m_fields.genre; }
-    [[nodiscard]] const QString& format() const { return m_fields.format; }
-    [[nodiscard]] double durationSeconds() const { return m_fields.durationSeconds; }
-    [[nodiscard]] qint64 byteSize() const { return m_fields.byteSize; }
-    [[nodiscard]] const std::optional<qint64>& sampleRate() const { return m_fields.sampleRate; }
-    [[nodiscard]] const std::optional<qint64>& bitDepth() const { return m_fields.bitDepth; }
-    [[nodiscard]] bool liked() const { return m_fields.liked; }
-    [[nodiscard]] bool demo() const { return m_fields.demo; }
-    [[nodiscard]] const std::optional<QString>& localPath() const { return m_fields.localPath; }
-    [[nodiscard]] const Fields& fields() const { return m_fields; }
+    [[nodiscard]] const QString& id() const { return m_fields->id; }
+    [[nodiscard]] const QString& title() const { return m_fields->title; }
+    [[nodiscard]] const QString& artist() const { return m_fields->artist; }
+    [[nodiscard]] const QString& album() const { return m_fields->album; }
+    [[nodiscard]] const QString& genre() const { return m_fields->genre; }
+    [[nodiscard]] const QString& format() const { return m_fields->format; }
+    [[nodiscard]] double durationSeconds() const { return m_fields->durationSeconds; }
+    [[nodiscard]] qint64 byteSize() const { return m_fields->byteSize; }
+    [[nodiscard]] const std::optional<qint64>& sampleRate() const { return m_fields->sampleRate; }
+    [[nodiscard]] const std::optional<qint64>& bitDepth() const { return m_fields->bitDepth; }
+    [[nodiscard]] bool liked() const { return m_fields->liked; }
+    [[nodiscard]] bool demo() const { return m_fields->demo; }
+    [[nodiscard]] const std::optional<QString>& localPath() const { return m_fields->localPath; }
+    [[nodiscard]] const Fields& fields() const { return *m_fields; }
 
     // 0…65535, from the UTF-16 code units of the id; seeds cover colours and
     // the tie-breaking jitter of suggestions.
@@ -64,8 +70,9 @@ public:
     [[nodiscard]] Json toJson() const;
 
 private:
-    Fields m_fields;
+    std::shared_ptr<const Fields> m_fields;
 };
+Q_DECLARE_TYPEINFO(Track, Q_RELOCATABLE_TYPE);
 
 // A playlist. trackIds keeps the order the mix page lists the tracks in.
 class Mix {

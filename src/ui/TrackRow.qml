@@ -35,6 +35,8 @@ ItemDelegate {
     readonly property bool isCurrent: Controller.currentId === trackId
     readonly property var progress: Controller.downloadProgress[trackId]
     property var menu: null
+    // Set while the list keeps the row aside for reuse; it is not shown then.
+    property bool pooled: false
 
     // The actions menu's entries for this track as it is now: { key, text }.
     function menuEntries() {
@@ -84,7 +86,12 @@ ItemDelegate {
     rightPadding: 4
     focusPolicy: Qt.TabFocus
 
-    ListView.onPooled: if (menu) menu.close()
+    ListView.onPooled: {
+        pooled = true
+        if (menu)
+            menu.close()
+    }
+    ListView.onReused: pooled = false
 
     background: Rectangle {
         radius: 12

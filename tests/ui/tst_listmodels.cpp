@@ -3,6 +3,7 @@
 #include "support/controllerharness.h"
 
 #include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,6 +50,14 @@ struct Moves {
         return rows;
     }
 
+    // Each signal's first and last row, one after the other.
+    static QList<int> ranges(const QSignalSpy& spy) {
+        QList<int> out;
+        for (const auto& args : spy)
+            out << args.at(1).toInt() << args.at(2).toInt();
+        return out;
+    }
+
     QSignalSpy resets;
     QSignalSpy data;
     QSignalSpy inserted;
@@ -63,6 +72,7 @@ enum class Change {
     SearchNarrows,
     TrackAdded,
     TrackRenamed,
+    Reversed,
 };
 
 } // namespace
@@ -169,28 +179,42 @@ private Q_SLOTS:
         QCOMPARE(c->visibleTracks()->roleNames().value(id), QByteArray("trackId"));
     }
 
+    // Rows that come or go are inserted and removed, so a view keeps the
+    // rows it already shows; only rows that changed places reset the list.
     void modelsMoveOnlyForTheirOwnChange_data() {
         QTest::addColumn<Change>("change");
         QTest::addColumn<int>("visibleResets");
         QTest::addColumn<QList<int>>("visibleRows");
-        QTest::addColumn<int>("likedResets");
-        QTest::addColumn<int>("mixResets");
+        QTest::addColumn<QList<int>>("visibleInserted");
+        QTest::addColumn<QList<int>>("visibleRemoved");
+        QTest::addColumn<QList<int>>("likedInserted");
 
-        QTest::newRow("a position report") << Change::PositionReport << 0 << QList<int>() << 0 << 0;
+        const QList<int> none;
+        QTest::newRow("a position report")
+            << Change::PositionReport << 0 << none << none << none << none;
         QTest::newRow("the same list rebuilt")
-            << Change::SameListRebuilt << 0 << QList<int>() << 0 << 0;
-        QTest::newRow("one track liked") << Change::OneTrackLiked << 0 << QList<int>{7} << 1 << 0;
-        QTest::newRow("a search narrows") << Change::SearchNarrows << 1 << QList<int>() << 0 << 0;
-        QTest::newRow("a track added") << Change::TrackAdded << 1 << QList<int>() << 0 << 0;
-        QTest::newRow("a track renamed") << Change::TrackRenamed << 0 << QList<int>{1} << 0 << 0;
+            << Change::SameListRebuilt << 0 << none << none << none << none;
+        // Demo tracks first, then t-0 … t-5: t-1 is row 7, the third liked one.
+        QTest::newRow("one track liked")
+            << Change::OneTrackLiked << 0 << QList<int>{7} << none << none << QList<int>{1, 1};
+        // Every demo track goes, in one run; the songs stay.
+        QTest::newRow("a search narrows")
+            << Change::SearchNarrows << 0 << none << none << QList<int>{0, 5} << none;
+        QTest::newRow("a track added")
+            << Change::TrackAdded << 0 << none << QList<int>{12, 12} << none << none;
+        QTest::newRow("a track renamed")
+            << Change::TrackRenamed << 0 << QList<int>{1} << none << none << none;
+        QTest::newRow("the library reversed")
+            << Change::Reversed << 1 << none << none << none << none;
     }
 
     void modelsMoveOnlyForTheirOwnChange() {
         QFETCH(Change, change);
         QFETCH(int, visibleResets);
         QFETCH(QList<int>, visibleRows);
-        QFETCH(int, likedResets);
-        QFETCH(int, mixResets);
+        QFETCH(QList<int>, visibleInserted);
+        QFETCH(QList<int>, visibleRemoved);
+        QFETCH(QList<int>, likedInserted);
         c->mixes = {Mix(QStringLiteral("m"), QStringLiteral("Mix"),
                         {QStringLiteral("demo-2"), QStringLiteral("t-4")})};
         c->mixTracks()->setMixId(QStringLiteral("m"));
@@ -223,6 +247,9 @@ private Q_SLOTS:
         case Change::TrackAdded:
             c->tracks.append(made(QStringLiteral("t-9"), QStringLiteral("Late")));
             break;
+        case Change::Reversed:
+            std::reverse(c->tracks.begin(), c->tracks.end());
+            break;
         case Change::TrackRenamed:
             c->tracks[1] = Track([&] {
                 auto f = c->tracks[1].fields();
@@ -235,11 +262,46 @@ private Q_SLOTS:
 
         QCOMPARE(visible.resets.count(), visibleResets);
         QCOMPARE(visible.changedRows(), visibleRows);
-        QCOMPARE(liked.resets.count(), likedResets);
-        QCOMPARE(mix.resets.count(), mixResets);
+        QCOMPARE(Moves::ranges(visible.inserted), visibleInserted);
+        QCOMPARE(Moves::ranges(visible.removed), visibleRemoved);
+        QCOMPARE(Moves::ranges(liked.inserted), likedInserted);
+        QCOMPARE(liked.resets.count() + liked.removed.count(), change == Change::Reversed);
+        QCOMPARE(mix.resets.count() + mix.inserted.count() + mix.removed.count(), 0);
         QCOMPARE(mixes.resets.count() + mixes.data.count(), 0);
-        for (const Moves* m : {&visible, &liked, &mix, &mixes}) {
-            QCOMPARE(m->inserted.count() + m->removed.count() + m->layout.count(), 0);
+        for (const Moves* m : {&visible, &liked, &mix, &mixes})
+            QCOMPARE(m->layout.count(), 0);
+    }
+
+    // Random queries and libraries: after each, the model holds exactly what
+    // the controller shows, and Qt's model checks pass on every signal.
+    void rowsFollowEveryQuery() {
+        QAbstractItemModelTester tester(c->visibleTracks(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<Track> library;
+        for (int i = 0; i < 60; ++i)
+            library << made(QStringLiteral("r-%1").arg(i),
+                            QStringLiteral("%1 %2").arg(QChar(u'a' + i % 7)).arg(i % 11));
+        c->tracks = library;
+        c->changed();
+        QRandomGenerator random(1215);
+        const QStringList queries = {"", "a", "b", "a 1", "1", "c 3", "zz", "", "g", " "};
+        for (int step = 0; step < 200; ++step) {
+            if (random.bounded(5) == 0) {
+                // Now and then the library itself changes: a track goes or comes back.
+                const Track t = library[random.bounded(int(library.size()))];
+                if (c->tracks.size() > 40 && random.bounded(2) == 0)
+                    c->tracks.removeIf([&](const Track& x) { return x.id() == t.id(); });
+                else if (std::none_of(c->tracks.cbegin(), c->tracks.cend(),
+                                      [&](const Track& x) { return x.id() == t.id(); }))
+                    c->tracks.insert(random.bounded(int(c->tracks.size()) + 1), t);
+            }
+            c->search(queries[random.bounded(int(queries.size()))]);
+            QCOMPARE(ids(*c->visibleTracks(), int(TrackListModel::Role::Id)), [&] {
+                QStringList out;
+                for (const Track& t : c->visible())
+                    out << t.id();
+                return out;
+            }());
         }
     }
 

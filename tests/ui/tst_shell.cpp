@@ -81,7 +81,7 @@ class TestShell : public QObject {
     QList<QQuickItem*> rows() const {
         QList<QQuickItem*> out;
         for (QQuickItem* row : w->items(QStringLiteral("trackRow"), w->page()))
-            if (row->isVisible())
+            if (row->isVisible() && !row->property("pooled").toBool())
                 out << row;
         return out;
     }
