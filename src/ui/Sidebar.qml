@@ -66,13 +66,16 @@ Rectangle {
             }
         }
 
-        Flickable {
+        // The fixed entries scroll with the mixes as the list's header; only
+        // the mixes on screen are made, however many there are.
+        ListView {
             id: scroller
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            contentHeight: list.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
+            spacing: 3
+            model: Controller.mixList
             // Only when there is something to scroll: an idle bar still takes
             // the presses along the right edge, the "+" of the mixes included.
             ScrollBar.vertical: ScrollBar {
@@ -80,10 +83,10 @@ Rectangle {
                 visible: scroller.contentHeight > scroller.height
             }
 
-            Column {
-                id: list
+            header: Column {
                 width: scroller.width
                 spacing: 3
+                bottomPadding: 3
 
                 Entry { number: 0; label: "Для тебя"; symbol: "sparkles" }
                 Entry { number: 1; label: "Моя музыка"; symbol: "library" }
@@ -129,40 +132,37 @@ Rectangle {
                         onClicked: Dialogs.newMixDialog(Overlay.overlay)
                     }
                 }
+            }
 
-                Repeater {
-                    model: Controller.mixList
-                    delegate: AbstractButton {
-                        id: mixEntry
-                        required property string mixId
-                        required property string name
-                        objectName: "mixEntry"
-                        width: list.width
-                        implicitHeight: 38
-                        leftPadding: 12
-                        rightPadding: 12
-                        focusPolicy: Qt.TabFocus
-                        background: Rectangle {
-                            radius: 12
-                            color: mixEntry.hovered ? Theme.hover : "transparent"
-                        }
-                        contentItem: RowLayout {
-                            spacing: 12
-                            Icon { symbol: "queue"; size: 19; color: Theme.navIcon }
-                            Text {
-                                Layout.fillWidth: true
-                                text: mixEntry.name
-                                color: Theme.navLabel
-                                font.family: Theme.fontFamily
-                                font.pixelSize: 14
-                                font.weight: 500
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                            }
-                        }
-                        onClicked: sidebar.openMix(mixId)
+            delegate: AbstractButton {
+                id: mixEntry
+                required property string mixId
+                required property string name
+                objectName: "mixEntry"
+                width: scroller.width
+                implicitHeight: 38
+                leftPadding: 12
+                rightPadding: 12
+                focusPolicy: Qt.TabFocus
+                background: Rectangle {
+                    radius: 12
+                    color: mixEntry.hovered ? Theme.hover : "transparent"
+                }
+                contentItem: RowLayout {
+                    spacing: 12
+                    Icon { symbol: "queue"; size: 19; color: Theme.navIcon }
+                    Text {
+                        Layout.fillWidth: true
+                        text: mixEntry.name
+                        color: Theme.navLabel
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                        font.weight: 500
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                     }
                 }
+                onClicked: sidebar.openMix(mixId)
             }
         }
 
