@@ -12,9 +12,11 @@
 #include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QSet>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <type_traits>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -66,11 +68,12 @@ qint64 copyAsset(const QString& from, const QString& to) {
     return bytes.size();
 }
 
-// Gives the pages that freed memory occupies back to the system. glibc keeps
-// them for later allocations, per thread, otherwise.
+// Gives the pages that freed memory occupies back to the system, on a
+// worker: glibc keeps them for later allocations, per thread, otherwise, and
+// walking a large heap takes a while.
 void releaseFreedMemory() {
 #ifdef __GLIBC__
-    malloc_trim(0);
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
 }
 
@@ -207,6 +210,9 @@ struct AppController::StoreLoad {
     QCoro::Task<std::optional<JsonObject>> embeddings;
     QCoro::Task<std::optional<QSet<QString>>> hidden;
     QCoro::Task<std::optional<double>> discovery;
+    // The ranking of what the reads found, made on a worker as soon as they
+    // are all in, while the window still builds and the keyring answers.
+    QCoro::Task<QFuture<std::shared_ptr<const RankingInputs>>> ranking;
 };
 
 QCoro::Task<> AppController::initialize() {
@@ -273,16 +279,31 @@ QString AppController::accountFolder(bool demoMode) const {
 std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString& folder) {
     std::unique_ptr<LocalStore> opened = LocalStore::open(folder);
     LocalStore& s = *opened;
+    // What the reads decode, kept for the early ranking as well; written and
+    // read on the store's thread only.
+    auto found = std::make_shared<RankingInputs>();
+    found->discovery = 0.45;
+    const auto keep = [found](auto decode, auto field) {
+        return [found, decode, field](const Json& value) {
+            auto decoded = decode(value);
+            if constexpr (!std::is_same_v<decltype(field), std::nullptr_t>)
+                (*found).*field = decoded;
+            return decoded;
+        };
+    };
     return std::unique_ptr<StoreLoad>(new StoreLoad{
         folder,
         std::move(opened),
-        s.readDecoded(QStringLiteral("tracks"), tracksFrom),
+        s.readDecoded(QStringLiteral("tracks"), keep(tracksFrom, &RankingInputs::tracks)),
         s.readDecoded(QStringLiteral("mixes"), mixesFrom),
         s.readDecoded(QStringLiteral("stats"), objectFrom(QStringLiteral("stats"))),
-        s.readDecoded(QStringLiteral("events"), objectFrom(QStringLiteral("events"))),
-        s.readDecoded(QStringLiteral("embeddings"), objectFrom(QStringLiteral("embeddings"))),
-        s.readDecoded(QStringLiteral("hidden"), hiddenFrom),
-        s.readDecoded(QStringLiteral("discovery"), discoveryFrom),
+        s.readDecoded(QStringLiteral("events"),
+                      keep(objectFrom(QStringLiteral("events")), &RankingInputs::events)),
+        s.readDecoded(QStringLiteral("embeddings"),
+                      keep(objectFrom(QStringLiteral("embeddings")), &RankingInputs::embeddings)),
+        s.readDecoded(QStringLiteral("hidden"), keep(hiddenFrom, &RankingInputs::hidden)),
+        s.readDecoded(QStringLiteral("discovery"), keep(discoveryFrom, &RankingInputs::discovery)),
+        s.after([found] { return QtConcurrent::run([found] { return rank(found); }); }),
     });
 }
 
@@ -305,8 +326,13 @@ QCoro::Task<> AppController::finishLoad(std::unique_ptr<StoreLoad> load) {
     hidden = loadedHidden ? std::move(*loadedHidden) : QSet<QString>();
     const std::optional<double> storedDiscovery = co_await load->discovery;
     discovery = storedDiscovery.value_or(0.45);
-    // Over a large library the ranking takes longer than a frame; the
-    // window goes on drawing meanwhile.
+    // The ranking made while the reads came in is the one over these very
+    // values, unless a damaged one stopped it; then it runs again here, and
+    // fails as it should.
+    QFuture<std::shared_ptr<const RankingInputs>> early = co_await load->ranking;
+    std::shared_ptr<const RankingInputs> ranked = co_await early;
+    if (ranked && ranked->sameAs(*this))
+        lastRanking = std::move(ranked);
     QCoro::Task<> ranking = _localSuggestionsAside();
     co_await ranking;
     // The documents were decoded on other threads, whose freed memory the
@@ -331,6 +357,7 @@ QCoro::Task<> AppController::dropLoad(std::unique_ptr<StoreLoad> load) {
     co_await settle(load->embeddings);
     co_await settle(load->hidden);
     co_await settle(load->discovery);
+    co_await settle(load->ranking);
     co_await load->store->close();
 }
 

@@ -270,8 +270,22 @@ public:
     // What the last ranking made aside was made of, and its result: the
     // same library, history, embeddings, hidden tracks and balance rank the
     // same, so they are not ranked twice.
-    struct RankingInputs;
+    struct RankingInputs {
+        QList<Track> tracks;
+        JsonObject events;
+        JsonObject embeddings;
+        QSet<QString> hidden;
+        double discovery = 0;
+        QList<Suggestion> result;
+
+        // The library is compared by identity: it is shared with the copy
+        // kept here, so any change to it since has detached it.
+        [[nodiscard]] bool sameAs(const AppController& c) const;
+    };
     std::shared_ptr<const RankingInputs> lastRanking;
+    // Ranks `inputs` on the calling thread into its result; null when a
+    // damaged value stops the ranking.
+    static std::shared_ptr<const RankingInputs> rank(std::shared_ptr<RankingInputs> inputs);
     void _localStats();
 
     [[nodiscard]] int trackCount() const { return int(tracks.size()); }

@@ -279,22 +279,22 @@ void AppController::_localSuggestions() {
     suggestions = rankLocally(tracks, events, embeddings, hidden, discovery);
 }
 
-struct AppController::RankingInputs {
-    QList<Track> tracks;
-    JsonObject events;
-    JsonObject embeddings;
-    QSet<QString> hidden;
-    double discovery = 0;
-    QList<Suggestion> result;
+bool AppController::RankingInputs::sameAs(const AppController& c) const {
+    return tracks.constData() == c.tracks.constData() && tracks.size() == c.tracks.size() &&
+           discovery == c.discovery && hidden == c.hidden && events.isSameAs(c.events) &&
+           embeddings.isSameAs(c.embeddings);
+}
 
-    // The library is compared by identity: it is shared with the copy kept
-    // here, so any change to it since has detached it.
-    [[nodiscard]] bool sameAs(const AppController& c) const {
-        return tracks.constData() == c.tracks.constData() && tracks.size() == c.tracks.size() &&
-               discovery == c.discovery && hidden == c.hidden && events.isSameAs(c.events) &&
-               embeddings.isSameAs(c.embeddings);
+std::shared_ptr<const AppController::RankingInputs>
+AppController::rank(std::shared_ptr<RankingInputs> inputs) {
+    try {
+        inputs->result = rankLocally(inputs->tracks, inputs->events, inputs->embeddings,
+                                     inputs->hidden, inputs->discovery);
+        return inputs;
+    } catch (...) {
+        return nullptr;
     }
-};
+}
 
 QCoro::Task<> AppController::_localSuggestionsAside() {
     const int serial = ++suggestionSerial;

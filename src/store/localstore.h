@@ -74,6 +74,9 @@ public:
     template <typename Decode>
     auto readDecoded(QString key, Decode decode)
         -> QCoro::Task<std::optional<std::invoke_result_t<Decode&, const Json&>>>;
+    // Runs `job` on the store's thread after every operation called before
+    // it, and gives what it returns.
+    template <typename Job> auto after(Job job) -> QCoro::Task<std::invoke_result_t<Job&>>;
     QCoro::Task<> write(QString key, Json value);
     QCoro::Task<> enqueue(QString id, QString method, QString route, Json payload);
     QCoro::Task<QList<PendingAction>> pending();
@@ -164,5 +167,11 @@ auto LocalStore::readDecoded(QString key, Decode decode)
                 return std::nullopt;
             return decode(*value);
         });
+    co_return co_await future;
+}
+
+template <typename Job> auto LocalStore::after(Job job) -> QCoro::Task<std::invoke_result_t<Job&>> {
+    using T = std::invoke_result_t<Job&>;
+    auto future = post<T>([job = std::move(job)](Connection&) mutable { return job(); });
     co_return co_await future;
 }
