@@ -14,6 +14,9 @@
 #include <QStandardPaths>
 
 #include <clocale>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdio>
 
 namespace {
@@ -44,6 +47,13 @@ void printReadyMark(AppController* controller) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef __GLIBC__
+    // Large blocks (a cached document's text, the lists of a big library)
+    // get pages of their own, which go back to the system when freed. By
+    // default glibc raises this threshold as such blocks are freed and then
+    // keeps them in its heaps for good.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     // 1. The window toolkit. (A QApplication, because the file picker of
     // uploads is a native dialog of the widget toolkit.)
     QApplication app(argc, argv);

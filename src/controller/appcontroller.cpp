@@ -15,12 +15,13 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <type_traits>
 
 Q_LOGGING_CATEGORY(lcController, "tavune.controller")
 
@@ -68,12 +69,13 @@ qint64 copyAsset(const QString& from, const QString& to) {
     return bytes.size();
 }
 
-// Gives the pages that freed memory occupies back to the system, on a
-// worker: glibc keeps them for later allocations, per thread, otherwise, and
-// walking a large heap takes a while.
-void releaseFreedMemory() {
+// Gives the pages that freed memory occupies back to the system, a few
+// seconds after a load, on a worker: glibc keeps the pages of the decoding
+// threads for later allocations otherwise, and walking the heaps blocks
+// allocations while it runs, which must not hold up the start.
+void releaseFreedMemorySoon() {
 #ifdef __GLIBC__
-    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+    QTimer::singleShot(3000, [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
 #endif
 }
 
@@ -124,7 +126,10 @@ void AppController::subscribeToPlayer() {
                 }),
         connect(player, &MpvPlayer::positionChanged, this,
                 [this, seconds, shown = 0.0](qint64 us) mutable {
-                    position = seconds(us);
+                    // Right after a seek to the start the engine may report a
+                    // moment before it (its output's delay); nothing plays
+                    // before 0.
+                    position = std::max(0.0, seconds(us));
                     // Every notification redraws the window, and the player
                     // reports many times a second: the window follows the
                     // position when its whole second changes. The first step
@@ -335,9 +340,7 @@ QCoro::Task<> AppController::finishLoad(std::unique_ptr<StoreLoad> load) {
         lastRanking = std::move(ranked);
     QCoro::Task<> ranking = _localSuggestionsAside();
     co_await ranking;
-    // The documents were decoded on other threads, whose freed memory the
-    // allocator keeps for itself; most of it is the size of the text read.
-    releaseFreedMemory();
+    releaseFreedMemorySoon();
 }
 
 // A load that is not wanted after all: its reads are let finish, whatever
