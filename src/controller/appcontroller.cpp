@@ -21,7 +21,6 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <type_traits>
 
 Q_LOGGING_CATEGORY(lcController, "tavune.controller")
 
@@ -291,8 +290,7 @@ std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString
     const auto keep = [found](auto decode, auto field) {
         return [found, decode, field](const Json& value) {
             auto decoded = decode(value);
-            if constexpr (!std::is_same_v<decltype(field), std::nullptr_t>)
-                (*found).*field = decoded;
+            (*found).*field = decoded;
             return decoded;
         };
     };

@@ -34,6 +34,22 @@ Track withFields(const Track& t, const std::function<void(Track::Fields&)>& chan
     return Track(std::move(f));
 }
 
+// Two outside hits: one on SoundCloud, the other on `secondSource`.
+JsonArray twoHits(const QString& secondSource) {
+    return {Json(JsonObject{{"id", "1"},
+                            {"source", "soundcloud"},
+                            {"title", "Found one"},
+                            {"artist", "Somebody"},
+                            {"url", "https://soundcloud.example/a"},
+                            {"duration", 95.0}}),
+            Json(JsonObject{{"id", "2"},
+                            {"source", secondSource},
+                            {"title", "Found two"},
+                            {"artist", "Nobody"},
+                            {"url", "https://" + secondSource + ".example/b"},
+                            {"duration", 30.0}})};
+}
+
 } // namespace
 
 // Catches the addresses the program hands to the desktop, per scheme.
@@ -335,18 +351,7 @@ private Q_SLOTS:
     // ---- search on outside platforms
 
     void externalResultsShowEachState() {
-        m_server->externalItems = {Json(JsonObject{{"id", "1"},
-                                                   {"source", "soundcloud"},
-                                                   {"title", "Found one"},
-                                                   {"artist", "Somebody"},
-                                                   {"url", "https://soundcloud.example/a"},
-                                                   {"duration", 95.0}}),
-                                   Json(JsonObject{{"id", "2"},
-                                                   {"source", "bandcamp"},
-                                                   {"title", "Found two"},
-                                                   {"artist", "Nobody"},
-                                                   {"url", "https://bandcamp.example/b"},
-                                                   {"duration", 30.0}})};
+        m_server->externalItems = twoHits(QStringLiteral("bandcamp"));
         w->focusSearch();
         w->type(QStringLiteral("zz"));
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
@@ -563,18 +568,7 @@ private Q_SLOTS:
         QTRY_VERIFY(w->page() && w->page()->objectName() == QStringLiteral("artistPage"));
         w->settle();
         shoot(QStringLiteral("artist-1280"));
-        m_server->externalItems = {Json(JsonObject{{"id", "1"},
-                                                   {"source", "soundcloud"},
-                                                   {"title", "Found one"},
-                                                   {"artist", "Somebody"},
-                                                   {"url", "https://soundcloud.example/a"},
-                                                   {"duration", 95.0}}),
-                                   Json(JsonObject{{"id", "2"},
-                                                   {"source", "youtube"},
-                                                   {"title", "Found two"},
-                                                   {"artist", "Nobody"},
-                                                   {"url", "https://youtube.example/b"},
-                                                   {"duration", 30.0}})};
+        m_server->externalItems = twoHits(QStringLiteral("youtube"));
         w->focusSearch();
         w->type(QStringLiteral("zz"));
         QTRY_COMPARE(c->externalResults.size(), 2);
