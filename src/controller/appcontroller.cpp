@@ -315,6 +315,10 @@ std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString
 QCoro::Task<> AppController::finishLoad(std::unique_ptr<StoreLoad> load) {
     store = std::move(load->store);
     dataDir = load->folder;
+    // The ranking is posted after every read, so once it is in, every read
+    // has finished too, and none is left waiting on the store's thread when
+    // a damaged value below ends the load early.
+    QFuture<std::shared_ptr<const RankingInputs>> early = co_await load->ranking;
     std::optional<QList<Track>> loadedTracks = co_await load->tracks;
     tracks = loadedTracks ? std::move(*loadedTracks) : QList<Track>();
     std::optional<QList<Mix>> loadedMixes = co_await load->mixes;
@@ -332,7 +336,6 @@ QCoro::Task<> AppController::finishLoad(std::unique_ptr<StoreLoad> load) {
     // The ranking made while the reads came in is the one over these very
     // values, unless a damaged one stopped it; then it runs again here, and
     // fails as it should.
-    QFuture<std::shared_ptr<const RankingInputs>> early = co_await load->ranking;
     std::shared_ptr<const RankingInputs> ranked = co_await early;
     if (ranked && ranked->sameAs(*this))
         lastRanking = std::move(ranked);
