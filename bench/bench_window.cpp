@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -135,14 +136,22 @@ int search(int runs) {
     const QString word = QStringLiteral("night");
     std::vector<double> keys;
     for (int round = 0; round < runs; ++round) {
+        // A key press and release delivered to the window, then the list's
+        // polish: the search, the model's rows and the view's rows for them.
+        // (QTest's key clicks also run the event loop, and so draw a frame
+        // at times and at times not.) The frame is drawn after, untimed.
         const auto press = [&](Qt::Key key, char ch) {
+            const QString text = ch ? QString(QLatin1Char(ch)) : QString();
+            const Qt::Key code = ch ? Qt::Key(QChar(QLatin1Char(ch)).toUpper().unicode()) : key;
             QElapsedTimer clock;
             clock.start();
-            if (ch)
-                QTest::keyClick(window.window(), ch);
-            else
-                QTest::keyClick(window.window(), key);
+            QKeyEvent down(QEvent::KeyPress, code, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(window.window(), &down);
+            QKeyEvent up(QEvent::KeyRelease, code, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(window.window(), &up);
             QCoreApplication::sendPostedEvents();
+            if (QQuickItem* list = window.page())
+                list->ensurePolished();
             keys.push_back(double(clock.nsecsElapsed()) / 1e6);
             window.settle();
         };

@@ -144,6 +144,12 @@ public:
     // `searchLibrary`; made again when the library is another list.
     mutable QList<Track> searchLibrary;
     mutable QStringList searchText;
+    // The last search over `searchLibrary`: its lowered needle, the indices
+    // of the tracks it found and those tracks. A needle that contains the
+    // last one can only find some of them.
+    mutable QString searchNeedle;
+    mutable QList<qsizetype> searchHits;
+    mutable QList<Track> searchFound;
     QSet<QString> importedUrls;
     JsonObject stats;
     JsonObject storage;

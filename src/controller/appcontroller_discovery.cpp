@@ -60,14 +60,32 @@ QList<Track> AppController::visible() const {
         searchText.reserve(tracks.size());
         for (const Track& t : std::as_const(tracks))
             searchText.append((t.title() + u' ' + t.artist() + u' ' + t.album()).toLower());
+        searchNeedle.clear();
+        searchHits.clear();
+        searchFound.clear();
     }
     const QString needle = query.toLower();
-    QList<Track> out;
-    for (qsizetype i = 0; i < tracks.size(); ++i) {
-        if (searchText[i].contains(needle))
-            out.append(tracks[i]);
+    if (!searchNeedle.isEmpty() && needle == searchNeedle)
+        return searchFound;
+    QList<qsizetype> hits;
+    QList<Track> found;
+    const auto test = [&](qsizetype i) {
+        if (searchText[i].contains(needle)) {
+            hits.append(i);
+            found.append(tracks[i]);
+        }
+    };
+    if (!searchNeedle.isEmpty() && needle.contains(searchNeedle)) {
+        for (const qsizetype i : std::as_const(searchHits))
+            test(i);
+    } else {
+        for (qsizetype i = 0; i < tracks.size(); ++i)
+            test(i);
     }
-    return out;
+    searchNeedle = needle;
+    searchHits = std::move(hits);
+    searchFound = found;
+    return found;
 }
 
 // ------------------------------------------------------------- outside platforms

@@ -84,6 +84,8 @@ QVariantMap TrackListModel::values(const Track& track) {
 bool TrackListModel::sameFields(const Track& a, const Track& b) {
     const Track::Fields& x = a.fields();
     const Track::Fields& y = b.fields();
+    if (&x == &y) // copies of one track share its fields
+        return true;
     return x.id == y.id && x.title == y.title && x.artist == y.artist && x.album == y.album &&
            x.genre == y.genre && x.format == y.format && x.durationSeconds == y.durationSeconds &&
            x.byteSize == y.byteSize && x.sampleRate == y.sampleRate && x.bitDepth == y.bitDepth &&

@@ -3,12 +3,14 @@
 #include "models/records.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QVariantMap>
 
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 class AppController;
 
@@ -78,34 +80,38 @@ private:
     template <typename T, typename Key>
     bool moveRows(QList<T>& held, const QList<T>& next, Key key) {
         using K = std::decay_t<decltype(key(held[0]))>;
-        QSet<K> heldKeys;
-        heldKeys.reserve(held.size());
-        for (const T& item : std::as_const(held))
-            heldKeys.insert(key(item));
-        QSet<K> nextKeys;
-        nextKeys.reserve(next.size());
-        for (const T& item : next)
-            nextKeys.insert(key(item));
-        if (heldKeys.size() != held.size() || nextKeys.size() != next.size())
+        // Where each key stands in `held`; -1 for the keys only `next` has.
+        QHash<K, qsizetype> at;
+        at.reserve(held.size() + next.size() / 4);
+        for (qsizetype i = 0; i < held.size(); ++i)
+            at.insert(key(held[i]), i);
+        if (at.size() != held.size())
             return false;
-        qsizetype j = 0;
-        for (const T& item : std::as_const(held)) {
-            if (!nextKeys.contains(key(item)))
+        std::vector<bool> kept(std::size_t(held.size()), false);
+        std::vector<bool> fresh(std::size_t(next.size()), false);
+        qsizetype last = -1;
+        for (qsizetype j = 0; j < next.size(); ++j) {
+            const K& k = key(next[j]);
+            const auto it = at.constFind(k);
+            if (it == at.cend()) {
+                at.insert(k, -1);
+                fresh[std::size_t(j)] = true;
                 continue;
-            while (j < next.size() && !heldKeys.contains(key(next[j])))
-                ++j;
-            if (j == next.size() || key(next[j]) != key(item))
+            }
+            // A key seen before in `next`, or a row that moved up.
+            if (*it <= last)
                 return false;
-            ++j;
+            last = *it;
+            kept[std::size_t(last)] = true;
         }
         // Removals from the end, so the indices of the runs before stay true.
-        for (qsizetype last = held.size() - 1; last >= 0;) {
-            if (nextKeys.contains(key(held[last]))) {
+        for (last = held.size() - 1; last >= 0;) {
+            if (kept[std::size_t(last)]) {
                 --last;
                 continue;
             }
             qsizetype first = last;
-            while (first > 0 && !nextKeys.contains(key(held[first - 1])))
+            while (first > 0 && !kept[std::size_t(first - 1)])
                 --first;
             beginRemoveRows({}, int(first), int(last));
             held.remove(first, last - first + 1);
@@ -115,12 +121,12 @@ private:
         // Insertions from the start: before row i, `held` already equals the
         // first i rows of `next`.
         for (qsizetype first = 0; first < next.size();) {
-            if (heldKeys.contains(key(next[first]))) {
+            if (!fresh[std::size_t(first)]) {
                 ++first;
                 continue;
             }
             qsizetype end = first + 1;
-            while (end < next.size() && !heldKeys.contains(key(next[end])))
+            while (end < next.size() && fresh[std::size_t(end)])
                 ++end;
             beginInsertRows({}, int(first), int(end - 1));
             held.insert(first, end - first, next[first]);

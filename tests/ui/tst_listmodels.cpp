@@ -284,9 +284,13 @@ private Q_SLOTS:
         c->tracks = library;
         c->changed();
         QRandomGenerator random(1215);
-        const QStringList queries = {"", "a", "b", "a 1", "1", "c 3", "zz", "", "g", " "};
-        for (int step = 0; step < 200; ++step) {
-            if (random.bounded(5) == 0) {
+        // Typing narrows and widens; a query that contains the last one is
+        // looked for among what the last one found.
+        const QStringList queries = {"", "a", "b", "a 1", "A 1", "1", "c 3", "zz",
+                                     "", "g", " ", "a 1", "a",   "1", "11"};
+        for (int step = 0; step < 300; ++step) {
+            const int change = random.bounded(6);
+            if (change == 0) {
                 // Now and then the library itself changes: a track goes or comes back.
                 const Track t = library[random.bounded(int(library.size()))];
                 if (c->tracks.size() > 40 && random.bounded(2) == 0)
@@ -294,14 +298,27 @@ private Q_SLOTS:
                 else if (std::none_of(c->tracks.cbegin(), c->tracks.cend(),
                                       [&](const Track& x) { return x.id() == t.id(); }))
                     c->tracks.insert(random.bounded(int(c->tracks.size()) + 1), t);
+            } else if (change == 1) {
+                // Or a track is renamed in place.
+                const qsizetype at = random.bounded(int(c->tracks.size()));
+                Track::Fields renamed = c->tracks[at].fields();
+                renamed.title = QStringLiteral("%1 %2")
+                                    .arg(QChar(u'a' + random.bounded(7)))
+                                    .arg(random.bounded(13));
+                c->tracks[at] = Track(std::move(renamed));
             }
             c->search(queries[random.bounded(int(queries.size()))]);
-            QCOMPARE(ids(*c->visibleTracks(), int(TrackListModel::Role::Id)), [&] {
-                QStringList out;
-                for (const Track& t : c->visible())
-                    out << t.id();
-                return out;
-            }());
+            QStringList expected;
+            for (const Track& t : std::as_const(c->tracks))
+                if ((t.title() + u' ' + t.artist() + u' ' + t.album())
+                        .toLower()
+                        .contains(c->query.toLower()))
+                    expected << t.id();
+            QStringList found;
+            for (const Track& t : c->visible())
+                found << t.id();
+            QCOMPARE(found, expected);
+            QCOMPARE(ids(*c->visibleTracks(), int(TrackListModel::Role::Id)), expected);
         }
     }
 
