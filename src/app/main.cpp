@@ -18,6 +18,7 @@
 #include <malloc.h>
 #endif
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -42,6 +43,32 @@ void printReadyMark(AppController* controller) {
                              mark("ready");
                          }
                      });
+}
+
+// Starts the player's engine after the window's first frame and the
+// controller's start-up, so that loading libmpv's libraries competes with
+// neither.
+void startEngineWhenShown(QQuickWindow* window, AppController* controller, MpvPlayer* player) {
+    const auto whenReady = [controller, player] {
+        if (controller->ready) {
+            player->startEngine();
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(controller, &AppController::changed, player,
+                                       [controller, player, connection] {
+                                           if (!controller->ready)
+                                               return;
+                                           QObject::disconnect(*connection);
+                                           player->startEngine();
+                                       });
+    };
+    if (!window) {
+        whenReady();
+        return;
+    }
+    QObject::connect(window, &QQuickWindow::frameSwapped, player, whenReady,
+                     Qt::SingleShotConnection);
 }
 
 } // namespace
@@ -79,6 +106,9 @@ int main(int argc, char* argv[]) {
     tavuneTheme();
 
     // 2–3. libmpv (it parses numbers with the C locale only) and the player.
+    // Its libraries load, and the engine starts, on the player's own thread
+    // once the window is up and the library shown (below), or at once when
+    // something is played before that.
     std::setlocale(LC_NUMERIC, "C");
     MpvPlayer player;
     TavuneAudio audio(&player);
@@ -107,6 +137,7 @@ int main(int argc, char* argv[]) {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window && qEnvironmentVariableIsSet("TAVUNE_STARTUP_MARKS"))
         printMappedMark(window);
+    startEngineWhenShown(window, &controller, &player);
     const auto raise = [window] {
         if (!window)
             return;

@@ -1,18 +1,22 @@
 #include "audio/mpvplayer.h"
 
+#include "audio/libmpv.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
 
-#include <mpv/client.h>
-
 #include <atomic>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <coroutine>
 #include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +24,11 @@
 Q_LOGGING_CATEGORY(lcAudio, "tavune.audio")
 
 namespace {
+
+// Only called once a handle exists, so the library is loaded.
+const LibMpv& lib() {
+    return *LibMpv::get();
+}
 
 // Observed libmpv properties, told apart by their reply_userdata.
 enum Observed : uint64_t {
@@ -37,6 +46,8 @@ enum Hook : uint64_t { HookLoad = 1, HookUnload };
 // Request ids start above the observed-property ids so that a stray id is never
 // mistaken for one of them while reading a log.
 constexpr uint64_t FirstRequestId = 1000;
+// When nothing has asked for the engine by then, it starts anyway.
+constexpr std::chrono::seconds kEngineStartAtLatest{3};
 
 // The fixed configuration, written before libmpv initialises.
 constexpr const char* Options[][2] = {
@@ -253,7 +264,7 @@ public:
         Result await_resume() const {
             if (result->error < 0 && logFailure && !d->m_closing)
                 qCWarning(lcAudio).nospace() << "libmpv " << what << " " << name.constData()
-                                             << " failed: " << mpv_error_string(result->error)
+                                             << " failed: " << lib().errorString(result->error)
                                              << " (" << result->error << ")";
             return *result;
         }
@@ -268,7 +279,11 @@ public:
         Private* d;
 
         bool await_ready() const { return d->m_initialized || d->m_closing; }
-        void await_suspend(std::coroutine_handle<> h) { d->m_initWaiters.push_back(h); }
+        void await_suspend(std::coroutine_handle<> h) {
+            d->m_initWaiters.push_back(h);
+            // Someone needs the engine now.
+            d->startEngine();
+        }
         bool await_resume() const { return d->m_initialized && !d->m_closing; }
     };
 
@@ -278,13 +293,22 @@ public:
     // Runs while the player is still whole, so that whatever its suspended
     // operations do on the way out finds it intact.
     void close() {
+        {
+            const std::lock_guard lock(m_gateMutex);
+            m_go = true;
+            m_abandoned = true;
+        }
+        m_gate.notify_all();
         if (m_initThread.joinable())
             m_initThread.join();
         m_closing = true;
+        // A handle made but not yet taken over by initialized().
+        if (!m_handle)
+            m_handle = std::exchange(m_created, nullptr);
         if (m_handle) {
             // No wake-ups once the handle is gone.
-            mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
-            mpv_terminate_destroy(m_handle);
+            lib().setWakeupCallback(m_handle, nullptr, nullptr);
+            lib().terminateDestroy(m_handle);
             m_handle = nullptr;
         }
         // Let every suspended operation of this player run to its end: with no
@@ -305,13 +329,20 @@ public:
 
     // --- start-up -----------------------------------------------------------
 
+    // Opens the gate the engine's thread waits at (see start()).
+    void startEngine() {
+        {
+            const std::lock_guard lock(m_gateMutex);
+            if (m_go)
+                return;
+            m_go = true;
+        }
+        m_gate.notify_all();
+    }
+
     void start() {
         // libmpv refuses to start under a locale with another decimal point.
         std::setlocale(LC_NUMERIC, "C");
-        m_handle = mpv_create();
-        if (!m_handle)
-            throw std::runtime_error("libmpv could not be created");
-
         const QByteArray audioOutput = qgetenv("TAVUNE_AUDIO_OUTPUT");
         // libmpv has no cache folder of its own and would keep the demuxer
         // cache in memory.
@@ -321,27 +352,44 @@ public:
         const QString cacheDir = cacheBase + QStringLiteral("/mpv");
         QDir().mkpath(cacheDir);
         const QByteArray cacheDirBytes = QFile::encodeName(cacheDir);
-        mpv_handle* handle = m_handle;
         QPointer<MpvPlayer> player(q);
-        // Initialisation takes a while (audio and demuxer set-up); the UI
+        // Loading libmpv's libraries and initialising it take a while (and
+        // the loading holds the dynamic loader, which the window's own
+        // plugins need while it is built), so both run on a thread of their
+        // own once the engine is asked for: by the first operation, by
+        // startEngine(), or at the latest a few seconds after start. The UI
         // thread goes on meanwhile and operations wait for it.
-        m_initThread = std::thread([handle, audioOutput, cacheDirBytes, player] {
-            for (const auto& [name, value] : Options) {
-                if (const int rc = mpv_set_option_string(handle, name, value); rc < 0)
+        m_initThread = std::thread([this, audioOutput, cacheDirBytes, player] {
+            {
+                std::unique_lock lock(m_gateMutex);
+                m_gate.wait_for(lock, kEngineStartAtLatest, [this] { return m_go; });
+                if (m_abandoned)
+                    return;
+            }
+            const LibMpv* mpv = LibMpv::get();
+            mpv_handle* handle = mpv ? mpv->create() : nullptr;
+            int rc = MPV_ERROR_UNINITIALIZED;
+            if (handle) {
+                for (const auto& [name, value] : Options) {
+                    if (const int e = mpv->setOptionString(handle, name, value); e < 0)
+                        qCWarning(lcAudio)
+                            << "libmpv option" << name << "failed:" << mpv->errorString(e) << e;
+                }
+                if (const int e =
+                        mpv->setOptionString(handle, "cache-dir", cacheDirBytes.constData());
+                    e < 0)
                     qCWarning(lcAudio)
-                        << "libmpv option" << name << "failed:" << mpv_error_string(rc) << rc;
+                        << "libmpv option cache-dir failed:" << mpv->errorString(e) << e;
+                if (!audioOutput.isEmpty()) {
+                    if (const int e = mpv->setOptionString(handle, "ao", audioOutput.constData());
+                        e < 0)
+                        qCWarning(lcAudio)
+                            << "libmpv option ao failed:" << mpv->errorString(e) << e;
+                }
+                rc = mpv->initialize(handle);
             }
-            if (const int rc =
-                    mpv_set_option_string(handle, "cache-dir", cacheDirBytes.constData());
-                rc < 0)
-                qCWarning(lcAudio)
-                    << "libmpv option cache-dir failed:" << mpv_error_string(rc) << rc;
-            if (!audioOutput.isEmpty()) {
-                if (const int rc = mpv_set_option_string(handle, "ao", audioOutput.constData());
-                    rc < 0)
-                    qCWarning(lcAudio) << "libmpv option ao failed:" << mpv_error_string(rc) << rc;
-            }
-            const int rc = mpv_initialize(handle);
+            // Taken over on the UI thread, after this thread is joined.
+            m_created = handle;
             QMetaObject::invokeMethod(
                 player, [player, rc] { player->d->initialized(rc); }, Qt::QueuedConnection);
         });
@@ -350,12 +398,17 @@ public:
     void initialized(int rc) {
         if (m_initThread.joinable())
             m_initThread.join();
-        if (rc < 0) {
-            qCCritical(lcAudio) << "libmpv failed to initialise:" << mpv_error_string(rc) << rc;
-            mpv_terminate_destroy(m_handle);
+        m_handle = std::exchange(m_created, nullptr);
+        if (!LibMpv::get()) {
+            qCCritical(lcAudio) << "libmpv could not be loaded:" << LibMpv::loadError();
+        } else if (!m_handle) {
+            qCCritical(lcAudio) << "libmpv could not be created";
+        } else if (rc < 0) {
+            qCCritical(lcAudio) << "libmpv failed to initialise:" << lib().errorString(rc) << rc;
+            lib().terminateDestroy(m_handle);
             m_handle = nullptr;
         } else {
-            mpv_set_wakeup_callback(m_handle, &Private::wakeup, this);
+            lib().setWakeupCallback(m_handle, &Private::wakeup, this);
             observe(ObsPause, "pause", MPV_FORMAT_FLAG);
             observe(ObsTimePos, "time-pos", MPV_FORMAT_DOUBLE);
             observe(ObsDuration, "duration", MPV_FORMAT_DOUBLE);
@@ -363,8 +416,8 @@ public:
             observe(ObsPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
             observe(ObsDemuxerCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
             observe(ObsEofReached, "eof-reached", MPV_FORMAT_FLAG);
-            if (const int e = mpv_request_log_messages(m_handle, "error"); e < 0)
-                qCWarning(lcAudio) << "libmpv log messages failed:" << mpv_error_string(e) << e;
+            if (const int e = lib().requestLogMessages(m_handle, "error"); e < 0)
+                qCWarning(lcAudio) << "libmpv log messages failed:" << lib().errorString(e) << e;
             addHook(HookLoad, "on_load");
             addHook(HookUnload, "on_unload");
         }
@@ -377,13 +430,14 @@ public:
     }
 
     void observe(uint64_t id, const char* name, mpv_format format) {
-        if (const int e = mpv_observe_property(m_handle, id, name, format); e < 0)
-            qCWarning(lcAudio) << "libmpv observe" << name << "failed:" << mpv_error_string(e) << e;
+        if (const int e = lib().observeProperty(m_handle, id, name, format); e < 0)
+            qCWarning(lcAudio) << "libmpv observe" << name << "failed:" << lib().errorString(e)
+                               << e;
     }
 
     void addHook(uint64_t id, const char* name) {
-        if (const int e = mpv_hook_add(m_handle, id, name, 0); e < 0)
-            qCWarning(lcAudio) << "libmpv hook" << name << "failed:" << mpv_error_string(e) << e;
+        if (const int e = lib().hookAdd(m_handle, id, name, 0); e < 0)
+            qCWarning(lcAudio) << "libmpv hook" << name << "failed:" << lib().errorString(e) << e;
     }
 
     InitAwaiter initDone() { return InitAwaiter{this}; }
@@ -407,14 +461,14 @@ public:
         for (const QByteArray& a : parts)
             list.push_back(a.constData());
         list.push_back(nullptr);
-        send(r, [&](uint64_t id) { return mpv_command_async(m_handle, id, list.data()); });
+        send(r, [&](uint64_t id) { return lib().commandAsync(m_handle, id, list.data()); });
         return r;
     }
 
     Reply setProperty(const char* name, mpv_format format, void* data) {
         Reply r(this, "property", name);
         send(r,
-             [&](uint64_t id) { return mpv_set_property_async(m_handle, id, name, format, data); });
+             [&](uint64_t id) { return lib().setPropertyAsync(m_handle, id, name, format, data); });
         return r;
     }
 
@@ -433,7 +487,7 @@ public:
     Reply getString(const char* name) {
         Reply r(this, "property read", name);
         send(r, [&](uint64_t id) {
-            return mpv_get_property_async(m_handle, id, name, MPV_FORMAT_STRING);
+            return lib().getPropertyAsync(m_handle, id, name, MPV_FORMAT_STRING);
         });
         return r;
     }
@@ -467,7 +521,7 @@ public:
     void drain() {
         m_drainQueued = false;
         while (m_handle) {
-            mpv_event* event = mpv_wait_event(m_handle, 0);
+            mpv_event* event = lib().waitEvent(m_handle, 0);
             if (event->event_id == MPV_EVENT_NONE)
                 break;
             handle(*event);
@@ -526,7 +580,7 @@ public:
             else if (event.reply_userdata == HookUnload)
                 clearHeaders(hook->id);
             else
-                mpv_hook_continue(m_handle, hook->id);
+                lib().hookContinue(m_handle, hook->id);
             return;
         }
         default:
@@ -613,7 +667,7 @@ public:
             co_await setProperty("http-header-fields", MPV_FORMAT_NODE, list.node());
         }
         if (m_handle)
-            mpv_hook_continue(m_handle, hookId);
+            lib().hookContinue(m_handle, hookId);
     }
 
     QCoro::Task<> clearHeaders(uint64_t hookId) {
@@ -622,7 +676,7 @@ public:
         co_await setString("start", "none");
         co_await setString("end", "none");
         if (m_handle)
-            mpv_hook_continue(m_handle, hookId);
+            lib().hookContinue(m_handle, hookId);
     }
 
     // --- state and streams ------------------------------------------------------
@@ -707,7 +761,13 @@ public:
     PlayerState state;
 
     mpv_handle* m_handle = nullptr;
+    // Made by the engine's thread; read only once it is joined.
+    mpv_handle* m_created = nullptr;
     std::thread m_initThread;
+    std::mutex m_gateMutex;
+    std::condition_variable m_gate;
+    bool m_go = false;        // guarded by m_gateMutex
+    bool m_abandoned = false; // guarded by m_gateMutex
     bool m_initialized = false;
     bool m_closing = false;
     std::vector<std::coroutine_handle<>> m_initWaiters;
@@ -737,6 +797,10 @@ MpvPlayer::MpvPlayer(QObject* parent)
 
 MpvPlayer::~MpvPlayer() {
     d->close();
+}
+
+void MpvPlayer::startEngine() {
+    d->startEngine();
 }
 
 const PlayerState& MpvPlayer::state() const {
@@ -856,5 +920,5 @@ QCoro::Task<> MpvPlayer::setAudioFilter(QString filter) {
     const Result result = co_await d->setString("af", filter.toUtf8(), false);
     if (result.error < 0)
         throw std::runtime_error(std::string("libmpv refused the audio filter: ") +
-                                 mpv_error_string(result.error));
+                                 lib().errorString(result.error));
 }

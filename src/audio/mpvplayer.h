@@ -39,6 +39,10 @@ public:
 
     [[nodiscard]] const PlayerState& state() const;
 
+    // libmpv is loaded and started on a thread of its own when first needed:
+    // by an operation, by this call, or a few seconds after construction.
+    void startEngine();
+
     QCoro::Task<> open(QString source, std::optional<HttpHeaders> headers = std::nullopt);
     QCoro::Task<> play();
     QCoro::Task<> pause();

@@ -8,6 +8,7 @@
 #include "support/localhttpserver.h"
 #include "support/wav.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -418,6 +419,24 @@ private Q_SLOTS:
 
         m_player = std::make_unique<MpvPlayer>();
         m_rec = std::make_unique<Recorder>(m_player.get());
+        openAndPlay(file("three.wav"));
+    }
+
+    void theEngineStartsWhenFirstNeeded() {
+        // A player nothing used goes without loading libmpv: its engine
+        // thread would otherwise wait for its start-at-the-latest time.
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 3; ++i)
+            MpvPlayer unused;
+        QVERIFY2(clock.elapsed() < 2000, "closing waited for the engine's latest start");
+
+        // Asked for early, it is ready for the first operation.
+        m_rec.reset();
+        m_player = std::make_unique<MpvPlayer>();
+        m_rec = std::make_unique<Recorder>(m_player.get());
+        m_player->startEngine();
+        m_player->startEngine(); // once is enough
         openAndPlay(file("three.wav"));
     }
 

@@ -1,0 +1,70 @@
+#include "audio/libmpv.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+#ifndef TAVUNE_LIBMPV_SONAME
+#define TAVUNE_LIBMPV_SONAME "libmpv.so.2"
+#endif
+
+namespace {
+
+struct Loaded {
+    LibMpv api{};
+    bool ok = false;
+    std::string error;
+};
+
+template <typename F> bool resolve(void* library, const char* name, F& slot, std::string& error) {
+    slot = reinterpret_cast<F>(dlsym(library, name));
+    if (!slot && error.empty())
+        error = std::string(TAVUNE_LIBMPV_SONAME " lacks ") + name;
+    return slot != nullptr;
+}
+
+Loaded load() {
+    Loaded out;
+    // Resolved at once, so a missing symbol shows here and the loading
+    // thread does all the relocation work.
+    void* library = dlopen(TAVUNE_LIBMPV_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        out.error = why ? why : "cannot load " TAVUNE_LIBMPV_SONAME;
+        return out;
+    }
+    LibMpv& a = out.api;
+    std::string& e = out.error;
+    out.ok = resolve(library, "mpv_create", a.create, e) &
+             resolve(library, "mpv_initialize", a.initialize, e) &
+             resolve(library, "mpv_terminate_destroy", a.terminateDestroy, e) &
+             resolve(library, "mpv_set_option_string", a.setOptionString, e) &
+             resolve(library, "mpv_set_wakeup_callback", a.setWakeupCallback, e) &
+             resolve(library, "mpv_wait_event", a.waitEvent, e) &
+             resolve(library, "mpv_request_log_messages", a.requestLogMessages, e) &
+             resolve(library, "mpv_observe_property", a.observeProperty, e) &
+             resolve(library, "mpv_hook_add", a.hookAdd, e) &
+             resolve(library, "mpv_hook_continue", a.hookContinue, e) &
+             resolve(library, "mpv_command_async", a.commandAsync, e) &
+             resolve(library, "mpv_set_property_async", a.setPropertyAsync, e) &
+             resolve(library, "mpv_get_property_async", a.getPropertyAsync, e) &
+             resolve(library, "mpv_error_string", a.errorString, e);
+    // The library stays loaded for the life of the process.
+    return out;
+}
+
+const Loaded& loaded() {
+    static const Loaded once = load();
+    return once;
+}
+
+} // namespace
+
+const LibMpv* LibMpv::get() {
+    const Loaded& l = loaded();
+    return l.ok ? &l.api : nullptr;
+}
+
+const char* LibMpv::loadError() {
+    return loaded().error.c_str();
+}
