@@ -30,6 +30,14 @@ const LibMpv& lib() {
     return *LibMpv::get();
 }
 
+// libmpv's text for an error code; requests also fail when the engine could
+// not start, libmpv itself missing included. Called only after the engine's
+// start was tried, so it never loads the library.
+const char* errorText(int error) {
+    const LibMpv* mpv = LibMpv::get();
+    return mpv ? mpv->errorString(error) : "libmpv is not loaded";
+}
+
 // Observed libmpv properties, told apart by their reply_userdata.
 enum Observed : uint64_t {
     ObsPause = 1,
@@ -263,9 +271,9 @@ public:
         void await_suspend(std::coroutine_handle<> h) { d->m_replies[id] = {h, result}; }
         Result await_resume() const {
             if (result->error < 0 && logFailure && !d->m_closing)
-                qCWarning(lcAudio).nospace() << "libmpv " << what << " " << name.constData()
-                                             << " failed: " << lib().errorString(result->error)
-                                             << " (" << result->error << ")";
+                qCWarning(lcAudio).nospace()
+                    << "libmpv " << what << " " << name.constData()
+                    << " failed: " << errorText(result->error) << " (" << result->error << ")";
             return *result;
         }
     };
@@ -920,5 +928,5 @@ QCoro::Task<> MpvPlayer::setAudioFilter(QString filter) {
     const Result result = co_await d->setString("af", filter.toUtf8(), false);
     if (result.error < 0)
         throw std::runtime_error(std::string("libmpv refused the audio filter: ") +
-                                 lib().errorString(result.error));
+                                 errorText(result.error));
 }
