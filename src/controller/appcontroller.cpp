@@ -345,14 +345,23 @@ QCoro::Task<> AppController::finishLoad(std::unique_ptr<StoreLoad> load) {
 }
 
 // A load that is not wanted after all: its reads are let finish, whatever
-// they find, before its store closes. The ranking comes after every read, so
-// once it is in, so are they.
+// they find, before its store closes.
 QCoro::Task<> AppController::dropLoad(std::unique_ptr<StoreLoad> load) {
-    try {
-        co_await load->ranking;
-    } catch (...) {
-        // Nothing of it is used.
-    }
+    const auto settle = [](auto& read) -> QCoro::Task<> {
+        try {
+            co_await read;
+        } catch (...) {
+            // Nothing of it is used.
+        }
+    };
+    co_await settle(load->tracks);
+    co_await settle(load->mixes);
+    co_await settle(load->stats);
+    co_await settle(load->events);
+    co_await settle(load->embeddings);
+    co_await settle(load->hidden);
+    co_await settle(load->discovery);
+    co_await settle(load->ranking);
     co_await load->store->close();
 }
 
