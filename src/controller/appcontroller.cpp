@@ -88,6 +88,7 @@ AppController::AppController(TavuneAudio* audio, Platform platform, QObject* par
     , playChain(QtFuture::makeReadyFuture())
     , m_platform(std::move(platform)) {
     subscribeToPlayer();
+    connect(this, &AppController::changed, this, &AppController::prepareSearch);
     ticker.setInterval(1000);
     connect(&ticker, &QTimer::timeout, this, &AppController::tick);
     ticker.start();

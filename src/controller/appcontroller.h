@@ -144,6 +144,8 @@ public:
     // `searchLibrary`; made again when the library is another list.
     mutable QList<Track> searchLibrary;
     mutable QStringList searchText;
+    // The library whose texts a worker is making.
+    QList<Track> searchPreparing;
     // The last search over `searchLibrary`: its lowered needle, the indices
     // of the tracks it found and those tracks. A needle that contains the
     // last one can only find some of them.
@@ -254,6 +256,9 @@ public:
     // ---- Search and discovery
     void search(const QString& text);
     [[nodiscard]] QList<Track> visible() const;
+    // Starts making the search texts of the library on a worker, unless
+    // they are made or being made.
+    void prepareSearch();
     QCoro::Task<> searchExternal();
     QCoro::Task<> importExternal(ExternalTrack ext);
     QCoro::Task<> playExternal(ExternalTrack ext);
@@ -420,6 +425,8 @@ private:
         return m_platform.now ? m_platform.now() : QDateTime::currentDateTime();
     }
     void subscribeToPlayer();
+    static QStringList searchTexts(const QList<Track>& library);
+    void useSearchTexts(const QList<Track>& library, QStringList texts) const;
 
     Platform m_platform;
     bool m_disposed = false;

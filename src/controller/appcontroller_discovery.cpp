@@ -4,6 +4,7 @@
 
 #include <QCoroFuture>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -49,21 +50,49 @@ void AppController::search(const QString& text) {
     notify();
 }
 
+// What the search looks in for each track: its title, artist and album,
+// lowered.
+QStringList AppController::searchTexts(const QList<Track>& library) {
+    QStringList texts;
+    texts.reserve(library.size());
+    for (const Track& t : library)
+        texts.append((t.title() + u' ' + t.artist() + u' ' + t.album()).toLower());
+    return texts;
+}
+
+void AppController::useSearchTexts(const QList<Track>& library, QStringList texts) const {
+    searchLibrary = library;
+    searchText = std::move(texts);
+    searchNeedle.clear();
+    searchHits.clear();
+    searchFound.clear();
+}
+
+// After each change of the library its search texts are made on a worker,
+// so that the first keystroke finds them ready.
+void AppController::prepareSearch() {
+    if (searchLibrary.isSharedWith(tracks) || searchPreparing.isSharedWith(tracks))
+        return;
+    searchPreparing = tracks;
+    QtConcurrent::run(&AppController::searchTexts, tracks)
+        .then(this, [this, library = tracks](QStringList texts) {
+            if (searchPreparing.isSharedWith(library))
+                searchPreparing = {};
+            if (tracks.isSharedWith(library) && !searchLibrary.isSharedWith(library))
+                useSearchTexts(library, std::move(texts));
+            else
+                prepareSearch(); // the library changed meanwhile
+        });
+}
+
 QList<Track> AppController::visible() const {
     if (query.isEmpty())
         return tracks;
-    // Every keystroke searches the same library: its texts are lowered once.
-    // (Holding the list keeps its identity: a change to `tracks` detaches it.)
-    if (!searchLibrary.isSharedWith(tracks) || searchText.size() != tracks.size()) {
-        searchLibrary = tracks;
-        searchText.clear();
-        searchText.reserve(tracks.size());
-        for (const Track& t : std::as_const(tracks))
-            searchText.append((t.title() + u' ' + t.artist() + u' ' + t.album()).toLower());
-        searchNeedle.clear();
-        searchHits.clear();
-        searchFound.clear();
-    }
+    // Every keystroke searches the same library: its texts are lowered once,
+    // usually ahead (prepareSearch). Holding the list keeps its identity: a
+    // change to `tracks` detaches it.
+    if (!searchLibrary.isSharedWith(tracks) || searchText.size() != tracks.size())
+        useSearchTexts(tracks, searchTexts(tracks));
     const QString needle = query.toLower();
     if (!searchNeedle.isEmpty() && needle == searchNeedle)
         return searchFound;

@@ -4,8 +4,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -306,6 +308,9 @@ private Q_SLOTS:
                                     .arg(QChar(u'a' + random.bounded(7)))
                                     .arg(random.bounded(13));
                 c->tracks[at] = Track(std::move(renamed));
+            } else if (change == 2) {
+                // Or the texts a worker made for the library arrive.
+                QTRY_VERIFY(c->searchPreparing.isEmpty());
             }
             c->search(queries[random.bounded(int(queries.size()))]);
             QStringList expected;
@@ -320,6 +325,38 @@ private Q_SLOTS:
             QCOMPARE(found, expected);
             QCOMPARE(ids(*c->visibleTracks(), int(TrackListModel::Role::Id)), expected);
         }
+    }
+
+    // A library's search texts are made on a worker after it changes; texts
+    // made for a library that changed meanwhile are made again.
+    void theSearchTextsAreMadeAhead() {
+        QList<Track> library;
+        for (int i = 0; i < 2000; ++i)
+            library << made(QStringLiteral("w-%1").arg(i), QStringLiteral("Song %1").arg(i));
+        c->search(QString());
+        // Every worker is held until the library has changed again.
+        QSemaphore held;
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int workers = pool->maxThreadCount();
+        for (int i = 0; i < workers; ++i)
+            pool->start([&held] { held.acquire(); });
+        c->tracks = library;
+        c->changed();
+        QVERIFY(!c->searchPreparing.isEmpty());
+        // Renamed in place before the worker's texts can arrive.
+        Track::Fields renamed = c->tracks[1500].fields();
+        renamed.title = QStringLiteral("Öffnung");
+        c->tracks[1500] = Track(std::move(renamed));
+        held.release(workers);
+        QTRY_VERIFY(c->searchPreparing.isEmpty() && c->searchLibrary.isSharedWith(c->tracks));
+        QCOMPARE(c->searchText.size(), c->tracks.size());
+        QVERIFY(c->searchText[1500].startsWith(QStringLiteral("öffnung ")));
+        const QString* texts = c->searchText.constData();
+        c->search(QStringLiteral("ÖFF"));
+        QCOMPARE(c->visible().size(), 1);
+        QCOMPARE(c->visible().constFirst().id(), QStringLiteral("w-1500"));
+        QCOMPARE(c->searchText.constData(), texts); // not made again on the keystroke
+        QCOMPARE(c->visibleTracks()->rowCount(), 1);
     }
 
     void aRenamedMixKeepsItsRows() {
