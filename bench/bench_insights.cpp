@@ -23,11 +23,9 @@ AppController& controller() {
     static MpvPlayer* player = new MpvPlayer;
     static TavuneAudio* audio = new TavuneAudio(player);
     static AppController* c = [] {
-        Platform platform{nullptr,
-                          std::make_shared<Preferences>(dir.filePath("p.ini")),
-                          dir.path(),
-                          dir.path(),
-                          {}};
+        Platform platform{nullptr,    std::make_shared<Preferences>(dir.filePath("p.ini")),
+                          dir.path(), dir.path(),
+                          {},         {}};
         auto* made = new AppController(audio, platform);
         made->ticker.stop();
         return made;

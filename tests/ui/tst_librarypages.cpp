@@ -113,7 +113,7 @@ class TestLibraryPages : public QObject {
             return {};
         w->click(childOf(row, "trackMenuButton"));
         // Clicks land where the items rest once the menu has opened.
-        QTest::qWaitFor([&] {
+        const bool opened = QTest::qWaitFor([&] {
             if (!row)
                 return false;
             for (QObject* m : row->findChildren<QObject*>(QStringLiteral("trackMenu")))
@@ -122,7 +122,7 @@ class TestLibraryPages : public QObject {
             return m_menu != nullptr;
         });
         QList<std::pair<QString, QString>> entries;
-        if (m_menu)
+        if (opened)
             for (QQuickItem* i : w->items(QStringLiteral("trackMenuItem"), m_menu))
                 entries.append({i->property("key").toString(), i->property("text").toString()});
         return entries;
