@@ -232,12 +232,18 @@ QCoro::Task<> AppController::_checkpoint(bool skipped) {
 QCoro::Task<> AppController::_persistTracks() {
     if (!store)
         co_return;
-    JsonArray array;
-    array.reserve(std::size_t(tracks.size()));
-    for (const Track& t : std::as_const(tracks))
-        array.push_back(t.toJson());
+    // Five thousand records take milliseconds to build: the store's thread
+    // builds them from a copy of the list (tracks never change).
     const QString key = QStringLiteral("tracks");
-    co_await store->write(key, Json(std::move(array)));
+    const auto encode = [library = tracks] {
+        JsonArray array;
+        array.reserve(std::size_t(library.size()));
+        for (const Track& t : library)
+            array.push_back(t.toJson());
+        return Json(std::move(array));
+    };
+    QCoro::Task<> writing = store->writeEncoded(key, encode);
+    co_await writing;
 }
 
 QCoro::Task<> AppController::recommend() {

@@ -332,6 +332,10 @@ QCoro::Task<> LocalStore::write(QString key, Json value) {
     co_await future;
 }
 
+void LocalStore::writeOn(Connection& c, const QString& key, const Json& value) {
+    c.write(key, value);
+}
+
 QCoro::Task<> LocalStore::enqueue(QString id, QString method, QString route, Json payload) {
     auto future = post<void>([=](Connection& c) {
         c.enqueue({id, method, route, QString::fromUtf8(Connection::encode(payload))});

@@ -78,6 +78,11 @@ public:
     // it, and gives what it returns.
     template <typename Job> auto after(Job job) -> QCoro::Task<std::invoke_result_t<Job&>>;
     QCoro::Task<> write(QString key, Json value);
+    // Writes what `encode` makes of the caller's data, made on the store's
+    // thread in its turn, so that large documents are never built on the
+    // caller's. What `encode` throws is thrown where the write is awaited,
+    // and the stored value stays as it was.
+    template <typename Encode> QCoro::Task<> writeEncoded(QString key, Encode encode);
     QCoro::Task<> enqueue(QString id, QString method, QString route, Json payload);
     QCoro::Task<QList<PendingAction>> pending();
     // Deletes the queued action only while its payload is still the text that
@@ -93,6 +98,7 @@ private:
     template <typename T> struct Reply;
     template <typename T, typename Job> Reply<T> post(Job job);
     static std::optional<Json> readOn(Connection& c, const QString& key);
+    static void writeOn(Connection& c, const QString& key, const Json& value);
 
     QString m_path;
     // Receives the results on the caller's thread, one event per operation
@@ -168,6 +174,12 @@ auto LocalStore::readDecoded(QString key, Decode decode)
             return decode(*value);
         });
     co_return co_await future;
+}
+
+template <typename Encode> QCoro::Task<> LocalStore::writeEncoded(QString key, Encode encode) {
+    auto future = post<void>(
+        [key, encode = std::move(encode)](Connection& c) mutable { writeOn(c, key, encode()); });
+    co_await future;
 }
 
 template <typename Job> auto LocalStore::after(Job job) -> QCoro::Task<std::invoke_result_t<Job&>> {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -224,6 +225,32 @@ private Q_SLOTS:
         QCOMPARE(queue.size(), 500);
         for (int k = 0; k < 500; ++k)
             QCOMPARE(queue[k].id, QStringLiteral("event-%1").arg(2 * k + 1));
+    }
+
+    // A value made on the store's thread takes its turn among the operations
+    // called around it; what its maker throws fails that write alone.
+    void anEncodedWriteTakesItsTurn() {
+        auto store = LocalStore::open(folder());
+        const QString key = QStringLiteral("tracks");
+        QThread* madeOn = nullptr;
+        QCoro::Task<> first = store->write(key, Json(1));
+        QCoro::Task<> second = store->writeEncoded(key, [&madeOn] {
+            madeOn = QThread::currentThread();
+            return Json(2);
+        });
+        QCoro::Task<std::optional<Json>> between = store->read(key);
+        QCoro::Task<> failing =
+            store->writeEncoded(key, []() -> Json { throw std::runtime_error("cannot encode"); });
+        QCoro::Task<std::optional<Json>> afterFailure = store->read(key);
+        QCoro::Task<> last = store->writeEncoded(key, [] { return Json(3); });
+        QCOMPARE(await(std::move(between))->toInt64(), 2);
+        QVERIFY(madeOn != nullptr && madeOn != QThread::currentThread());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(std::move(failing)));
+        QCOMPARE(await(std::move(afterFailure))->toInt64(), 2);
+        await(std::move(last));
+        QCOMPARE(await(store->read(key))->toInt64(), 3);
+        await(std::move(first));
+        await(std::move(second));
     }
 
     void aFileOfAnotherVersionIsLeftAlone_data() {
