@@ -12,15 +12,10 @@
 #include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QSet>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 Q_LOGGING_CATEGORY(lcController, "tavune.controller")
 
@@ -66,16 +61,6 @@ qint64 copyAsset(const QString& from, const QString& to) {
         target.write(bytes) != bytes.size() || !target.flush())
         throw PlatformError("cannot write " + to.toStdString());
     return bytes.size();
-}
-
-// Gives the pages that freed memory occupies back to the system, a few
-// seconds after a load, on a worker: glibc keeps the pages of the decoding
-// threads for later allocations otherwise, and walking the heaps blocks
-// allocations while it runs, which must not hold up the start.
-void releaseFreedMemorySoon() {
-#ifdef __GLIBC__
-    QTimer::singleShot(3000, [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
-#endif
 }
 
 } // namespace
@@ -342,7 +327,9 @@ QCoro::Task<> AppController::finishLoad(std::unique_ptr<StoreLoad> load) {
         lastRanking = std::move(ranked);
     QCoro::Task<> ranking = _localSuggestionsAside();
     co_await ranking;
-    releaseFreedMemorySoon();
+    // Walking the heaps blocks allocations while it runs, which must not
+    // hold up the start.
+    releaseFreedMemorySoon(std::chrono::seconds(3));
 }
 
 // A load that is not wanted after all: its reads are let finish, whatever

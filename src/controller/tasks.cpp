@@ -1,14 +1,22 @@
 #include "controller/tasks.h"
 
 #include <QLoggingCategory>
+#include <QThreadPool>
+#include <QTimer>
 
+#include <atomic>
 #include <exception>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcTasks, "tavune.tasks")
 
 namespace {
 
 thread_local int runningTasks = 0;
+
+std::atomic_bool releasePending{false};
 
 QCoro::Task<> guarded(QCoro::Task<> task, const char* what) {
     const RunningTask running;
@@ -38,4 +46,21 @@ RunningTask::~RunningTask() {
 
 int RunningTask::count() {
     return runningTasks;
+}
+
+bool releaseFreedMemorySoon(std::chrono::milliseconds delay) {
+#ifdef __GLIBC__
+    if (releasePending.exchange(true))
+        return false;
+    QTimer::singleShot(delay, [] {
+        QThreadPool::globalInstance()->start([] {
+            malloc_trim(0);
+            releasePending = false;
+        });
+    });
+    return true;
+#else
+    Q_UNUSED(delay);
+    return false;
+#endif
 }

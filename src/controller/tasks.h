@@ -2,6 +2,8 @@
 
 #include <QCoroTask>
 
+#include <chrono>
+
 // Lets a task run on without anyone waiting for it. Its failure is logged at
 // debug level and goes no further: background work fails silently.
 void detach(QCoro::Task<> task, const char* what);
@@ -18,3 +20,11 @@ public:
     // Tasks of this thread that hold one now.
     static int count();
 };
+
+// Gives the pages that freed memory occupies back to the system after
+// `delay`, on a worker thread: glibc keeps the pages of threads that decoded
+// a large document for later allocations otherwise. A request made while one
+// is pending or running joins it, so no two walks of the heaps ever overlap
+// (each holds the allocator's locks while it runs). Returns whether this
+// call scheduled one; never on a system without glibc.
+bool releaseFreedMemorySoon(std::chrono::milliseconds delay);

@@ -1,3 +1,4 @@
+#include "controller/tasks.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
 #include "support/fixtures.h"
@@ -310,6 +311,21 @@ private Q_SLOTS:
                           status ? std::optional<int>(status) : std::nullopt, decoded));
         }
         QCOMPARE(AppController::explain(error), text);
+    }
+
+    // Loads ask for freed memory to go back to the system a little later. A
+    // request made while one is pending or running joins it, so that no two
+    // walks of the heaps run at once (the first two at once raced in setting
+    // up glibc's heap under the address sanitizer, whose allocator leaves it
+    // unused until then).
+    void freedMemoryGoesBackOneReleaseAtATime() {
+        using namespace std::chrono_literals;
+        // (Waited for with qWaitFor, which does not call it again once it
+        // has scheduled one.)
+        QVERIFY(QTest::qWaitFor([] { return releaseFreedMemorySoon(20ms); }));
+        QVERIFY(!releaseFreedMemorySoon(20ms));
+        QVERIFY(!releaseFreedMemorySoon(0ms));
+        QVERIFY(QTest::qWaitFor([] { return releaseFreedMemorySoon(0ms); }));
     }
 
     // The banner shows the latest notice until 8 s after it.
