@@ -4,9 +4,10 @@
 // of a local file until sound (with mpv's command-line player on the same
 // file for comparison), and the process's CPU while a track plays with the
 // window shown and nothing else happens; and, without a window, the parts of
-// start-up with the large cache.
+// start-up with the large cache and the listening checkpoint of an offline
+// player (the event written, the statistics made again).
 //
-//   bench_window like|search|scroll|load [runs]  (QT_QPA_PLATFORM=offscreen)
+//   bench_window like|search|scroll|load|checkpoint [runs]  (QT_QPA_PLATFORM=offscreen)
 //   bench_window idle [runs]                     (a real display, e.g. Xvfb)
 //   bench_window play|mpv [runs]
 //
@@ -166,6 +167,27 @@ int search(int runs) {
     }
     for (double ms : keys)
         sample("keystroke_ms", ms);
+    return 0;
+}
+
+// The UI thread's time for the checkpoint a playing track makes every 30 s,
+// offline (here in demo mode), over 50,000 events: a new event, then the
+// same one again, as a track plays on.
+int checkpoint(int runs) {
+    ControllerHarness harness;
+    AppController& c = largeController(harness);
+    c.ticker.stop();
+    c.current = c.tracks[0];
+    c.playedAt = QDateTime::currentDateTimeUtc();
+    for (int run = 0; run < runs; ++run) {
+        c.eventId = QStringLiteral("bench-event-%1").arg(run);
+        for (int again = 0; again < 2; ++again) {
+            c.listened = 30.0 * (again + 1);
+            const double before = threadCpuMs();
+            await(c._checkpoint());
+            sample("checkpoint_ui_ms", threadCpuMs() - before);
+        }
+    }
     return 0;
 }
 
@@ -331,6 +353,8 @@ int main(int argc, char** argv) {
         return search(runs);
     if (mode == "load")
         return load(runs);
+    if (mode == "checkpoint")
+        return checkpoint(runs);
     if (mode == "scroll")
         return scroll(runs);
     if (mode == "idle")
@@ -339,6 +363,7 @@ int main(int argc, char** argv) {
         return play(runs);
     if (mode == "mpv")
         return mpv(runs);
-    std::fprintf(stderr, "usage: bench_window like|search|scroll|idle|play|mpv [runs]\n");
+    std::fprintf(stderr,
+                 "usage: bench_window like|search|scroll|load|checkpoint|idle|play|mpv [runs]\n");
     return 2;
 }

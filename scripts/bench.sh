@@ -52,8 +52,8 @@ step "local suggestions and statistics"
            $1 ~ /^"BM_LocalStats100k\// { print "sample stats_ms", $3 }' >>"$samples"
 step "refresh against the fake server"
 "$build/bench/bench_refresh" $runs | grep '^sample' >>"$samples"
-step "like, keystroke, scrolling, loading the cache (offscreen)"
-for mode in like search scroll load; do
+step "like, keystroke, scrolling, loading the cache, checkpoint (offscreen)"
+for mode in like search scroll load checkpoint; do
   QT_QPA_PLATFORM=offscreen "$build/bench/bench_window" $mode $runs 2>/dev/null >>"$samples"
 done
 step "playback against mpv"
@@ -80,6 +80,7 @@ RSS of the baseline window|baseline_rss_mb|MB|-|median
 Refresh 5,000 tracks, end to end|refresh_wall_ms|ms|1000|median
 Refresh, UI thread|refresh_ui_ms|ms|150|median
 toggleLike, UI thread|like_ui_ms|ms|10|median
+Listening checkpoint offline, UI thread|checkpoint_ui_ms|ms|-|median
 _localSuggestions|suggestions_ms|ms|100|median
 _localStats, 100,000 events|stats_ms|ms|50|median
 Keystroke in search, every key|keystroke_ms|ms|8|max

@@ -298,6 +298,10 @@ public:
     // damaged value stops the ranking.
     static std::shared_ptr<const RankingInputs> rank(std::shared_ptr<RankingInputs> inputs);
     void _localStats();
+    // The same statistics made on a worker thread from `history`, a snapshot
+    // of the listening events; applied unless newer ones were started since.
+    QCoro::Task<> _localStatsAside(Json history);
+    int statsSerial = 0;
 
     [[nodiscard]] int trackCount() const { return int(tracks.size()); }
 
@@ -426,6 +430,7 @@ private:
     }
     void subscribeToPlayer();
     static QStringList searchTexts(const QList<Track>& library);
+    void useStats(JsonObject result);
     void useSearchTexts(const QList<Track>& library, QStringList texts) const;
 
     Platform m_platform;

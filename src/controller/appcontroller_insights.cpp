@@ -140,7 +140,11 @@ struct Candidate {
 
 } // namespace
 
-void AppController::_localStats() {
+namespace {
+
+// The statistics of a listening history over a library; reads only its
+// arguments, so it may run on a worker thread over copies.
+JsonObject statsOf(const QList<Track>& tracks, const JsonObject& events) {
     QHash<QString, qsizetype> firstTrack;
     firstTrack.reserve(tracks.size());
     for (qsizetype i = tracks.size() - 1; i >= 0; --i)
@@ -191,6 +195,39 @@ void AppController::_localStats() {
     result.append(QStringLiteral("likes"), qint64(likes));
     result.append(QStringLiteral("daily"), std::move(daily));
     result.append(QStringLiteral("top_artists"), std::move(topArtists));
+    return result;
+}
+
+} // namespace
+
+void AppController::_localStats() {
+    ++statsSerial;
+    useStats(statsOf(tracks, events));
+}
+
+QCoro::Task<> AppController::_localStatsAside(Json history) {
+    const int serial = ++statsSerial;
+    struct Made {
+        JsonObject stats;
+        std::exception_ptr error;
+    };
+    QFuture<Made> making = QtConcurrent::run([library = tracks, history]() -> Made {
+        try {
+            return {statsOf(library, history.toObject()), nullptr};
+        } catch (...) {
+            return {{}, std::current_exception()};
+        }
+    });
+    Made made = co_await making;
+    // A damaged event fails here as it would on the spot, with its own error.
+    if (made.error)
+        std::rethrow_exception(made.error);
+    // Statistics started later, or made on the spot since, win.
+    if (serial == statsSerial)
+        useStats(std::move(made.stats));
+}
+
+void AppController::useStats(JsonObject result) {
     stats = std::move(result);
     if (store)
         detach(store->write(QStringLiteral("stats"), Json(stats)), "saving the statistics");

@@ -220,13 +220,18 @@ QCoro::Task<> AppController::_checkpoint(bool skipped) {
     // (Arguments are built before co_await: g++ 12 miscompiles QStringLiteral
     // inside a co_await expression.)
     const QString eventsKey = QStringLiteral("events");
-    co_await s->write(eventsKey, Json(events));
+    // One copy of the history, for the store and the statistics alike.
+    const Json history(events);
+    co_await s->write(eventsKey, history);
     if (queue) {
         const routes::QueuedAction action = routes::E1(event);
         co_await s->enqueue(action.id, action.method, action.route, action.payload);
     }
-    if (demo || !online)
-        _localStats();
+    // Over years of history they take tens of milliseconds: made aside.
+    if (demo || !online) {
+        QCoro::Task<> counting = _localStatsAside(history);
+        co_await counting;
+    }
 }
 
 QCoro::Task<> AppController::_persistTracks() {

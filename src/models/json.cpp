@@ -51,9 +51,11 @@ JsonObject::JsonObject(std::initializer_list<Member> members) {
 }
 
 void JsonObject::insert(const QString& key, Json value) {
-    for (auto& m : m_members) {
-        if (m.first == key) {
-            m.second = std::move(value);
+    // From the end: a member replaced is most often one added lately (the
+    // playing track's listening event among years of them).
+    for (auto m = m_members.rbegin(); m != m_members.rend(); ++m) {
+        if (m->first == key) {
+            m->second = std::move(value);
             return;
         }
     }

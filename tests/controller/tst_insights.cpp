@@ -124,6 +124,28 @@ private Q_SLOTS:
         c->_localStats();
         QCOMPARE(Json(c->stats).dump(), expected);
         QTRY_COMPARE(await(c->store->read("stats"))->dump(), expected);
+        // Made aside, from a snapshot of the history, they are the same.
+        c->stats = JsonObject();
+        await(c->_localStatsAside(Json(c->events)));
+        QCOMPARE(Json(c->stats).dump(), expected);
+    }
+
+    // Statistics made on the spot, or started later, win over older ones
+    // still being made aside.
+    void theNewestStatisticsWin() {
+        c->tracks = {track("a", "Alpha")};
+        c->events.insert("e1", listenEvent("e1", "a", 30, "2026-12-01T10:00:00.000Z"));
+        QCoro::Task<> older = c->_localStatsAside(Json(c->events));
+        c->events.insert("e2", listenEvent("e2", "a", 40, "2026-12-01T11:00:00.000Z"));
+        c->_localStats();
+        await(std::move(older));
+        QCOMPARE(c->stats[u"listened_seconds"].toDouble(), 70.0);
+
+        QCoro::Task<> first = c->_localStatsAside(Json(JsonObject()));
+        QCoro::Task<> second = c->_localStatsAside(Json(c->events));
+        await(std::move(second));
+        await(std::move(first));
+        QCOMPARE(c->stats[u"listened_seconds"].toDouble(), 70.0);
     }
 
     void localStatsRefusesDamagedEvents() {
@@ -131,6 +153,8 @@ private Q_SLOTS:
         c->stats = JsonObject{{"plays", Json(9)}};
         c->events.insert("e1", listenEvent("e1", "a", 30, "2026-12"));
         QVERIFY_THROWS_EXCEPTION(RecordError, c->_localStats());
+        QCOMPARE(c->stats[u"plays"].toInt64(), 9);
+        QVERIFY_THROWS_EXCEPTION(RecordError, await(c->_localStatsAside(Json(c->events))));
         QCOMPARE(c->stats[u"plays"].toInt64(), 9);
     }
 
