@@ -207,24 +207,13 @@ void AppController::_localStats() {
 
 QCoro::Task<> AppController::_localStatsAside(Json history) {
     const int serial = ++statsSerial;
-    struct Made {
-        JsonObject stats;
-        std::exception_ptr error;
-    };
-    QFuture<Made> making = QtConcurrent::run([library = tracks, history]() -> Made {
-        try {
-            return {statsOf(library, history.toObject()), nullptr};
-        } catch (...) {
-            return {{}, std::current_exception()};
-        }
-    });
-    Made made = co_await making;
     // A damaged event fails here as it would on the spot, with its own error.
-    if (made.error)
-        std::rethrow_exception(made.error);
+    QCoro::Task<JsonObject> making =
+        onWorker([library = tracks, history] { return statsOf(library, history.toObject()); });
+    JsonObject made = co_await making;
     // Statistics started later, or made on the spot since, win.
     if (serial == statsSerial)
-        useStats(std::move(made.stats));
+        useStats(std::move(made));
 }
 
 void AppController::useStats(JsonObject result) {
@@ -339,28 +328,18 @@ QCoro::Task<> AppController::_localSuggestionsAside() {
         suggestions = lastRanking->result;
         co_return;
     }
-    struct Ranked {
-        std::shared_ptr<RankingInputs> ranking;
-        std::exception_ptr error;
-    };
     // Copies: the UI thread may change the library while the worker ranks.
     auto inputs = std::make_shared<RankingInputs>(
         RankingInputs{tracks, events, embeddings, hidden, discovery, {}});
-    QFuture<Ranked> ranking = QtConcurrent::run([inputs]() -> Ranked {
-        try {
-            inputs->result = rankLocally(inputs->tracks, inputs->events, inputs->embeddings,
-                                         inputs->hidden, inputs->discovery);
-            return {inputs, nullptr};
-        } catch (...) {
-            return {nullptr, std::current_exception()};
-        }
-    });
-    Ranked ranked = co_await ranking;
     // A damaged value fails here as it would on the spot, with its own error.
-    if (ranked.error)
-        std::rethrow_exception(ranked.error);
-    lastRanking = ranked.ranking;
+    QCoro::Task<std::shared_ptr<RankingInputs>> ranking = onWorker([inputs] {
+        inputs->result = rankLocally(inputs->tracks, inputs->events, inputs->embeddings,
+                                     inputs->hidden, inputs->discovery);
+        return inputs;
+    });
+    const std::shared_ptr<RankingInputs> ranked = co_await ranking;
+    lastRanking = ranked;
     // A ranking started later, or made on the spot since, wins.
     if (serial == suggestionSerial)
-        suggestions = ranked.ranking->result;
+        suggestions = ranked->result;
 }

@@ -1,12 +1,38 @@
 #pragma once
 
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
+#include <exception>
+#include <optional>
+#include <type_traits>
 
 // Lets a task run on without anyone waiting for it. Its failure is logged at
 // debug level and goes no further: background work fails silently.
 void detach(QCoro::Task<> task, const char* what);
+
+// Runs `job` on a worker thread; the awaiting coroutine gets what it returns,
+// or what it throws, rethrown as it was.
+template <typename Job> auto onWorker(Job job) -> QCoro::Task<std::invoke_result_t<Job&>> {
+    using T = std::invoke_result_t<Job&>;
+    struct Outcome {
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+    QFuture<Outcome> running = QtConcurrent::run([job = std::move(job)]() mutable -> Outcome {
+        try {
+            return {job(), nullptr};
+        } catch (...) {
+            return {std::nullopt, std::current_exception()};
+        }
+    });
+    Outcome outcome = co_await running;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
+}
 
 // Held by a task that runs on its own (detach, and the window's operations)
 // for as long as it runs, so an owner can let such tasks end before it goes.
