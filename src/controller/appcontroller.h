@@ -430,6 +430,7 @@ private:
     }
     void subscribeToPlayer();
     static QStringList searchTexts(const QList<Track>& library);
+    QCoro::Task<> makeSearchTexts(QList<Track> library);
     void useStats(JsonObject result);
     void useSearchTexts(const QList<Track>& library, QStringList texts) const;
 

@@ -4,7 +4,6 @@
 
 #include <QCoroFuture>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -74,15 +73,18 @@ void AppController::prepareSearch() {
     if (searchLibrary.isSharedWith(tracks) || searchPreparing.isSharedWith(tracks))
         return;
     searchPreparing = tracks;
-    QtConcurrent::run(&AppController::searchTexts, tracks)
-        .then(this, [this, library = tracks](QStringList texts) {
-            if (searchPreparing.isSharedWith(library))
-                searchPreparing = {};
-            if (tracks.isSharedWith(library) && !searchLibrary.isSharedWith(library))
-                useSearchTexts(library, std::move(texts));
-            else
-                prepareSearch(); // the library changed meanwhile
-        });
+    detach(makeSearchTexts(tracks), "making the search texts");
+}
+
+QCoro::Task<> AppController::makeSearchTexts(QList<Track> library) {
+    QCoro::Task<QStringList> making = onWorker([library] { return searchTexts(library); });
+    QStringList texts = co_await making;
+    if (searchPreparing.isSharedWith(library))
+        searchPreparing = {};
+    if (tracks.isSharedWith(library) && !searchLibrary.isSharedWith(library))
+        useSearchTexts(library, std::move(texts));
+    else
+        prepareSearch(); // the library changed meanwhile
 }
 
 QList<Track> AppController::visible() const {
