@@ -52,6 +52,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     harness = new ControllerHarness;
     harness->saveAccount(kServer, QStringLiteral("fuzz"), QStringLiteral("token"));
     harness->start();
+    // The once-a-second ticker's checkpoint and its replay of the queue start
+    // on their own, 30 s in, and may still be running when an input's
+    // operation ends: an input's outcome must not depend on when it runs.
+    controller().ticker.stop();
     auto in = std::make_unique<InProcessNetwork>();
     network = in.get();
     controller().http = std::make_unique<HttpClient>(std::move(in));
