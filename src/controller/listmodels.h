@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -34,21 +35,34 @@ protected:
     // Makes `held` equal to `next` and tells the views as little as needed:
     // nothing when the list is the same, changed rows when only fields
     // changed, removed and inserted rows when the rows both lists hold keep
-    // their order (a search narrowing or widening the library, a like in the
-    // liked list), and a reset only when rows moved.
+    // their order (a search narrowing, a like in the liked list), the rows
+    // refilled in place when most of the first screenful would be new or the
+    // rows would go and come in many runs (a search widening again, turning
+    // to other words, or keeping every other track), and a reset only when
+    // rows moved.
     template <typename T, typename Key, typename Same>
     void replace(QList<T>& held, const QList<T>& next, Key key, Same same) {
         if (held.isSharedWith(next))
             return;
         const qsizetype before = held.size();
-        if (!sameRows(held, next, key) && !moveRows(held, next, key)) {
-            beginResetModel();
-            held = next;
-            ++m_resets;
-            endResetModel();
-            if (before != held.size())
-                Q_EMIT countChanged();
-            return;
+        if (!sameRows(held, next, key)) {
+            switch (moveRows(held, next, key)) {
+            case Rows::Moved:
+                break;
+            case Rows::NewHead:
+                refillInPlace(held, next, key, same);
+                if (before != held.size())
+                    Q_EMIT countChanged();
+                return;
+            case Rows::Reordered:
+                beginResetModel();
+                held = next;
+                ++m_resets;
+                endResetModel();
+                if (before != held.size())
+                    Q_EMIT countChanged();
+                return;
+            }
         }
         QList<qsizetype> changed;
         for (qsizetype i = 0; i < held.size(); ++i)
@@ -72,13 +86,33 @@ private:
         return true;
     }
 
+    // About a screenful of rows in a list of tracks.
+    static constexpr qsizetype kScreenRows = 16;
+
+    // More runs of rows added or taken than a view takes in at once.
+    static constexpr qsizetype kManyRuns = 32;
+
+    enum class Rows { Moved, NewHead, Reordered };
+
+    // The runs of `value` in `flags`.
+    static qsizetype runs(const std::vector<bool>& flags, bool value) {
+        qsizetype n = 0;
+        for (std::size_t i = 0; i < flags.size(); ++i)
+            n += flags[i] == value && (i == 0 || flags[i - 1] != value);
+        return n;
+    }
+
     // Turns the rows of `held` into those of `next` by removing the rows
     // whose key `next` lacks and inserting those `held` lacks, in runs, when
     // that is all it takes: the keys are unique in each list and the rows
-    // both hold are in the same order. Returns false, having changed
-    // nothing, otherwise.
+    // both hold are in the same order. Changes nothing, and says why,
+    // otherwise; and also when more than half of the first screenful would
+    // be inserted rows (a view makes a new row, about 0.5 ms each, for every
+    // one of those while the rows it shows are still being pushed out of
+    // sight; refilled in place, it reuses them), or when the rows would go
+    // and come in more runs than kManyRuns (a view takes in each on its own).
     template <typename T, typename Key>
-    bool moveRows(QList<T>& held, const QList<T>& next, Key key) {
+    Rows moveRows(QList<T>& held, const QList<T>& next, Key key) {
         using K = std::decay_t<decltype(key(held[0]))>;
         // Where each key stands in `held`; -1 for the keys only `next` has.
         QHash<K, qsizetype> at;
@@ -86,7 +120,7 @@ private:
         for (qsizetype i = 0; i < held.size(); ++i)
             at.insert(key(held[i]), i);
         if (at.size() != held.size())
-            return false;
+            return Rows::Reordered;
         std::vector<bool> kept(std::size_t(held.size()), false);
         std::vector<bool> fresh(std::size_t(next.size()), false);
         qsizetype last = -1;
@@ -100,10 +134,17 @@ private:
             }
             // A key seen before in `next`, or a row that moved up.
             if (*it <= last)
-                return false;
+                return Rows::Reordered;
             last = *it;
             kept[std::size_t(last)] = true;
         }
+        const qsizetype head = std::min(next.size(), kScreenRows);
+        if (head > 0 &&
+            2 * std::count(fresh.cbegin(), fresh.cbegin() + std::ptrdiff_t(head), true) > head)
+            return Rows::NewHead;
+        // Removed rows, and inserted ones.
+        if (runs(kept, false) + runs(fresh, true) > kManyRuns)
+            return Rows::NewHead;
         // Removals from the end, so the indices of the runs before stay true.
         for (last = held.size() - 1; last >= 0;) {
             if (kept[std::size_t(last)]) {
@@ -135,7 +176,37 @@ private:
             endInsertRows();
             first = end;
         }
-        return true;
+        return Rows::Moved;
+    }
+
+    // Row i of `held` becomes row i of `next`: the rows both lengths cover
+    // change in place, then rows are taken from or added at the end.
+    template <typename T, typename Key, typename Same>
+    void refillInPlace(QList<T>& held, const QList<T>& next, Key key, Same same) {
+        const qsizetype shared = std::min(held.size(), next.size());
+        if (held.size() > shared) {
+            beginRemoveRows({}, int(shared), int(held.size() - 1));
+            held.remove(shared, held.size() - shared);
+            endRemoveRows();
+        }
+        qsizetype first = shared;
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < shared; ++i) {
+            if (key(held[i]) == key(next[i]) && same(held[i], next[i]))
+                continue;
+            held[i] = next[i];
+            first = std::min(first, i);
+            last = i;
+        }
+        if (last >= 0)
+            Q_EMIT dataChanged(index(int(first)), index(int(last)));
+        if (next.size() > shared) {
+            beginInsertRows({}, int(shared), int(next.size() - 1));
+            held.append(next.sliced(shared));
+            endInsertRows();
+        }
+        // The very list from now on, so that it is known unchanged at once.
+        held = next;
     }
 
 private:

@@ -9,8 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -497,6 +499,52 @@ private Q_SLOTS:
         QCOMPARE(shown(childOf(rowOf(kept.id()), "offlineMark")), wide);
         QVERIFY(!shown(childOf(rowOf(kept.id()), "downloadProgress")));
         QTRY_VERIFY_WITH_TIMEOUT(c->downloads.isEmpty(), 20000);
+    }
+
+    // ---- typing in the search
+
+    // A row takes the list about half a millisecond to make. A search that
+    // widens again, or turns to other words, shows its tracks in the rows
+    // already made (on screen or set aside), rather than making new rows
+    // while the old ones are still being pushed out of sight.
+    void typingReusesTheRowsAlreadyMade() {
+        QList<Track> library;
+        for (int i = 0; i < 200; ++i)
+            library << made(QStringLiteral("t-%1").arg(i, 3, 10, QLatin1Char('0')),
+                            i % 50 == 49 ? QStringLiteral("Zebra") : QStringLiteral("Artist"));
+        show(library);
+        QSet<QQuickItem*> everMade;
+        const auto collect = [&] {
+            for (QQuickItem* row : w->items(QStringLiteral("trackRow"), w->page()))
+                everMade.insert(row);
+        };
+        // The rows on screen, and those the list keeps ready past its edges.
+        QTest::qWait(300);
+        w->settle();
+        collect();
+        const qsizetype before = everMade.size();
+        QVERIFY2(rows().size() >= 8, "the window shows too few rows to tell");
+
+        const QStringList queries = {"zebra", "", "zebra", "title", "t-01", "", "049", ""};
+        for (const QString& q : queries) {
+            c->search(q);
+            w->settle();
+            collect();
+            // The rows on screen show the first tracks found.
+            QQuickItem* list = w->page();
+            const double top = list->property("contentY").toDouble();
+            QStringList shownIds;
+            for (QQuickItem* row : rows())
+                if (row->y() + row->height() > top && row->y() < top + list->height())
+                    shownIds << row->property("trackId").toString();
+            std::sort(shownIds.begin(), shownIds.end());
+            QStringList expected;
+            for (const Track& t : c->visible())
+                expected << t.id();
+            QVERIFY2(!shownIds.isEmpty() && expected.mid(0, shownIds.size()) == shownIds,
+                     qPrintable(q + QStringLiteral(": ") + shownIds.join(QLatin1Char(32))));
+        }
+        QCOMPARE(everMade.size(), before);
     }
 
     // ---- the page's buttons and empty states

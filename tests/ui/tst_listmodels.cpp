@@ -274,6 +274,58 @@ private Q_SLOTS:
             QCOMPARE(m->layout.count(), 0);
     }
 
+    // A search that turns most of the first screenful into other tracks, or
+    // that would take or add rows in many runs, refills the rows in place:
+    // the rows both lengths cover change, then rows go or come at the end.
+    void scatteredSearchesRefillTheRowsInPlace_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QList<int>>("changedRows");
+        QTest::addColumn<QList<int>>("inserted");
+        QTest::addColumn<QList<int>>("removed");
+        QList<int> all;
+        for (int r = 1; r < 50; ++r)
+            all << r;
+        const QList<int> none;
+        // Every other track: 50 runs either way. Row 0 stays t-00.
+        QTest::newRow("narrowing in many runs") << ""
+                                                << "even" << all << none << QList<int>{50, 99};
+        QTest::newRow("widening in many runs") << "even"
+                                               << "" << all << QList<int>{50, 99} << none;
+        // No track in common: every row changes, none goes or comes.
+        QList<int> every = all;
+        every.prepend(0);
+        QTest::newRow("other words") << "even"
+                                     << "odd" << every << none << none;
+    }
+
+    void scatteredSearchesRefillTheRowsInPlace() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QList<int>, changedRows);
+        QFETCH(QList<int>, inserted);
+        QFETCH(QList<int>, removed);
+        QAbstractItemModelTester tester(c->visibleTracks(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<Track> library;
+        for (int i = 0; i < 100; ++i)
+            library << made(QStringLiteral("t-%1").arg(i, 2, 10, QLatin1Char('0')),
+                            i % 2 == 0 ? QStringLiteral("even") : QStringLiteral("odd"));
+        c->tracks = library;
+        c->search(from);
+        Moves visible(c->visibleTracks());
+        c->search(to);
+        QStringList expected;
+        for (const Track& t : c->visible())
+            expected << t.id();
+        QCOMPARE(ids(*c->visibleTracks(), int(TrackListModel::Role::Id)), expected);
+        QCOMPARE(visible.resets.count(), 0);
+        QCOMPARE(visible.data.count(), 1);
+        QCOMPARE(visible.changedRows(), changedRows);
+        QCOMPARE(Moves::ranges(visible.inserted), inserted);
+        QCOMPARE(Moves::ranges(visible.removed), removed);
+    }
+
     // Random queries and libraries: after each, the model holds exactly what
     // the controller shows, and Qt's model checks pass on every signal.
     void rowsFollowEveryQuery() {
