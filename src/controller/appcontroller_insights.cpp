@@ -17,21 +17,24 @@ namespace {
 }
 
 // Adds to a key's total; keys keep the order in which they were first met.
+// The keys are looked up as views, which must outlive the totals; a key is
+// copied once, when first met.
 class OrderedTotals {
 public:
-    void add(const QString& key, double seconds) {
+    // The key's place, for adding to it again without looking it up.
+    std::size_t slot(QStringView key) {
         const auto it = m_index.constFind(key);
-        if (it != m_index.cend()) {
-            m_entries[*it].second += seconds;
-            return;
-        }
+        if (it != m_index.cend())
+            return *it;
         m_index.insert(key, m_entries.size());
-        m_entries.emplace_back(key, seconds);
+        m_entries.emplace_back(key.toString(), 0.0);
+        return m_entries.size() - 1;
     }
+    void add(std::size_t slot, double seconds) { m_entries[slot].second += seconds; }
     std::vector<std::pair<QString, double>>& entries() { return m_entries; }
 
 private:
-    QHash<QString, std::size_t> m_index;
+    QHash<QStringView, std::size_t> m_index;
     std::vector<std::pair<QString, double>> m_entries;
 };
 
@@ -152,9 +155,17 @@ JsonObject statsOf(const QList<Track>& tracks, const JsonObject& events) {
 
     double total = 0.0;
     qint64 plays = 0;
-    QSet<QString> heard;
+    // Tracks heard: those of the library by their row, others by their id.
+    std::vector<bool> heardTrack(std::size_t(tracks.size()), false);
+    qsizetype heardInLibrary = 0;
+    QSet<QString> heardElsewhere;
     OrderedTotals artists;
+    // Each track's artist's place, found once per track.
+    std::vector<qsizetype> artistOf(std::size_t(tracks.size()), -1);
     OrderedTotals days;
+    // A history comes in order, mostly many events a day: the last day's place.
+    QStringView lastDay;
+    std::size_t lastDaySlot = 0;
     for (const auto& [id, event] : events) {
         const Json& seconds = event[u"listened_seconds"];
         const Json& playedAt = event[u"played_at"];
@@ -162,14 +173,29 @@ JsonObject statsOf(const QList<Track>& tracks, const JsonObject& events) {
             badShape(QStringLiteral("the listening event %1 is damaged").arg(id));
         const double s = seconds.toDouble();
         const QString& trackId = event[u"track_id"].toString();
+        const auto track = firstTrack.constFind(trackId);
+        const bool inLibrary = track != firstTrack.cend();
         if (s >= 5) {
-            heard.insert(trackId);
+            if (!inLibrary) {
+                heardElsewhere.insert(trackId);
+            } else if (!heardTrack[std::size_t(*track)]) {
+                heardTrack[std::size_t(*track)] = true;
+                ++heardInLibrary;
+            }
             ++plays;
         }
-        const auto track = firstTrack.constFind(trackId);
-        if (track != firstTrack.cend())
-            artists.add(tracks[*track].artist(), s);
-        days.add(playedAt.toString().left(10), s);
+        if (inLibrary) {
+            qsizetype& artist = artistOf[std::size_t(*track)];
+            if (artist < 0)
+                artist = qsizetype(artists.slot(tracks[*track].artist()));
+            artists.add(std::size_t(artist), s);
+        }
+        const QStringView day = QStringView(playedAt.toString()).left(10);
+        if (day != lastDay || lastDay.isNull()) {
+            lastDay = day;
+            lastDaySlot = days.slot(day);
+        }
+        days.add(lastDaySlot, s);
         total += s;
     }
 
@@ -191,7 +217,7 @@ JsonObject statsOf(const QList<Track>& tracks, const JsonObject& events) {
     JsonObject result;
     result.append(QStringLiteral("listened_seconds"), total);
     result.append(QStringLiteral("plays"), plays);
-    result.append(QStringLiteral("unique_tracks"), qint64(heard.size()));
+    result.append(QStringLiteral("unique_tracks"), qint64(heardInLibrary + heardElsewhere.size()));
     result.append(QStringLiteral("likes"), qint64(likes));
     result.append(QStringLiteral("daily"), std::move(daily));
     result.append(QStringLiteral("top_artists"), std::move(topArtists));

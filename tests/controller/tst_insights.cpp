@@ -94,6 +94,16 @@ private Q_SLOTS:
             << abc << QList<Json>{listenEvent("e1", "gone", 60, "2026-12-03T01:00:00.000Z")}
             << QByteArray(R"({"listened_seconds":60.0,"plays":1,"unique_tracks":1,"likes":1,)"
                           R"("daily":[{"date":"2026-12-03","seconds":60.0}],"top_artists":[]})");
+        QTest::newRow("an artist's tracks add up; each track heard counts once")
+            << QList<Track>{track("a", "Alpha"), track("d", "Alpha")}
+            << QList<Json>{listenEvent("e1", "a", 10, "2026-12-03T01:00:00.000Z"),
+                           listenEvent("e2", "gone", 30, "2026-12-03T02:00:00.000Z"),
+                           listenEvent("e3", "d", 20, "2026-12-03T03:00:00.000Z"),
+                           listenEvent("e4", "gone", 40, "2026-12-03T04:00:00.000Z"),
+                           listenEvent("e5", "a", 50, "2026-12-03T05:00:00.000Z")}
+            << QByteArray(R"({"listened_seconds":150.0,"plays":5,"unique_tracks":3,"likes":0,)"
+                          R"("daily":[{"date":"2026-12-03","seconds":150.0}],)"
+                          R"("top_artists":[{"artist":"Alpha","seconds":80.0}]})");
         // Days in the order first met, not sorted; artists by seconds with
         // ties in the order first met; only five.
         QList<Track> seven;
