@@ -92,6 +92,9 @@ ItemDelegate {
             menu.close()
     }
     ListView.onReused: pooled = false
+    // A list refilled in place gives the row another track: its menu was
+    // for the one before.
+    onTrackIdChanged: if (menu) menu.close()
 
     background: Rectangle {
         radius: 12

@@ -545,6 +545,19 @@ private Q_SLOTS:
                      qPrintable(q + QStringLiteral(": ") + shownIds.join(QLatin1Char(32))));
         }
         QCOMPARE(everMade.size(), before);
+
+        // A row that now shows another track closes the menu it had open.
+        c->search(QStringLiteral("zebra"));
+        w->settle();
+        const QString first = library[49].id();
+        QVERIFY(!openMenu(first).isEmpty());
+        QPointer<QQuickItem> row = rowOf(first);
+        QPointer<QObject> menu = row->property("menu").value<QObject*>();
+        QVERIFY(menu);
+        c->search(QString());
+        w->settle();
+        QVERIFY(row && row->property("trackId").toString() != first);
+        QTRY_VERIFY(!menu || !menu->property("opened").toBool());
     }
 
     // ---- the page's buttons and empty states
