@@ -191,7 +191,7 @@ JsonObject statsOf(const QList<Track>& tracks, const JsonObject& events) {
             artists.add(std::size_t(artist), s);
         }
         const QStringView day = QStringView(playedAt.toString()).left(10);
-        if (day != lastDay || lastDay.isNull()) {
+        if (day != lastDay) {
             lastDay = day;
             lastDaySlot = days.slot(day);
         }

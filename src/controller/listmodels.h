@@ -46,19 +46,16 @@ protected:
             return;
         const qsizetype before = held.size();
         if (!sameRows(held, next, key)) {
-            switch (moveRows(held, next, key)) {
-            case Rows::Moved:
-                break;
-            case Rows::NewHead:
-                refillInPlace(held, next, key, same);
-                if (before != held.size())
-                    Q_EMIT countChanged();
-                return;
-            case Rows::Reordered:
-                beginResetModel();
-                held = next;
-                ++m_resets;
-                endResetModel();
+            const Rows rows = moveRows(held, next, key);
+            if (rows != Rows::Moved) {
+                if (rows == Rows::NewHead) {
+                    refillInPlace(held, next, key, same);
+                } else {
+                    beginResetModel();
+                    held = next;
+                    ++m_resets;
+                    endResetModel();
+                }
                 if (before != held.size())
                     Q_EMIT countChanged();
                 return;
