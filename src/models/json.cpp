@@ -21,6 +21,7 @@ const JsonObject kEmptyObject;
 // Deep enough for any document of ours; shallow enough that hostile input
 // cannot exhaust the stack.
 constexpr int kMaxDepth = 256;
+constexpr qsizetype kSharedKeys = 1024;
 
 } // namespace
 
@@ -293,7 +294,9 @@ private:
             skipSpace();
             if (m_p == m_end || *m_p != '"')
                 fail("expected a member name");
-            QString key = parseString(true);
+            // The names of the outermost object are ids (of events, of
+            // embeddings), each met once; records sit below it.
+            QString key = parseString(depth > 1);
             skipSpace();
             if (m_p == m_end || *m_p != ':')
                 fail("expected ':'");
@@ -461,7 +464,9 @@ private:
         return char16_t(v);
     }
 
-    QString parseString(bool isKey) {
+    // `shared`: a member name, kept to be shared with the same name in later
+    // records.
+    QString parseString(bool shared) {
         ++m_p; // opening quote
         const char* start = m_p;
         while (m_p != m_end && *m_p != '"' && *m_p != '\\' &&
@@ -472,14 +477,17 @@ private:
         if (*m_p == '"') {
             QByteArrayView raw(start, m_p - start);
             ++m_p;
-            if (!isKey)
+            if (!shared)
                 return QString::fromUtf8(raw);
             // Records repeat the same few names thousands of times; share them.
             auto it = m_keys.constFind(raw);
             if (it != m_keys.cend())
                 return *it;
             QString key = QString::fromUtf8(raw);
-            m_keys.insert(raw, key);
+            // Records have a few dozen names; a document of many distinct
+            // ones gains nothing from a table of them.
+            if (m_keys.size() < kSharedKeys)
+                m_keys.insert(raw, key);
             return key;
         }
         if (static_cast<unsigned char>(*m_p) < 0x20)
