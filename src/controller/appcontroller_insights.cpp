@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <unordered_map>
 
 namespace {
@@ -39,11 +40,13 @@ private:
 };
 
 // One embedding's values, read once per run instead of once per comparison.
+// It may point into its embedding, which must outlive it.
 struct Vector {
     QByteArray modelKey; // models are compared by their JSON text
-    std::vector<double> values;
-    std::vector<float> unit; // values / |values|, for the fast pass
-    bool usable = false;     // finite, not all zero: cosine has a value
+    std::span<const double> values;
+    std::vector<double> unpacked; // the values, when the embedding's are not packed
+    std::vector<float> unit;      // values / |values|, for the fast pass
+    bool usable = false;          // finite, not all zero: cosine has a value
 };
 
 Vector readVector(const QString& id, const Json& embedding) {
@@ -57,13 +60,14 @@ Vector readVector(const QString& id, const Json& embedding) {
     if (const std::vector<double>* packed = values.packedNumbers()) {
         v.values = *packed;
     } else {
-        v.values.reserve(values.toArray().size());
+        v.unpacked.reserve(values.toArray().size());
         for (const Json& x : values.toArray()) {
             if (!x.isNumber())
                 badShape(QStringLiteral("the embedding of %1 holds a value that is not a number")
                              .arg(id));
-            v.values.push_back(x.toDouble());
+            v.unpacked.push_back(x.toDouble());
         }
+        v.values = v.unpacked;
     }
     bool finite = true;
     double norm = 0;
