@@ -11,6 +11,7 @@
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QQmlEngine>
+#include <QSemaphore>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -269,10 +270,28 @@ QString AppController::accountFolder(bool demoMode) const {
 std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString& folder) {
     std::unique_ptr<LocalStore> opened = LocalStore::open(folder);
     LocalStore& s = *opened;
-    // What the reads decode, kept for the early ranking as well; written and
-    // read on the store's thread only.
+    // What the reads decode, kept for the early ranking as well. The large
+    // values are parsed and decoded on the store's background workers, in
+    // parallel with one another and with the window being built; the small
+    // ones on the store's thread.
     auto found = std::make_shared<RankingInputs>();
     found->discovery = 0.45;
+    // Released once for each decoding on a worker when the last copy of it is
+    // gone: after it ran, failed, or was dropped unused (its value missing,
+    // the read failed, the store closed first).
+    auto decoded = std::make_shared<QSemaphore>();
+    constexpr int kDecodedAside = 3;
+    class Release {
+    public:
+        explicit Release(std::shared_ptr<QSemaphore> semaphore)
+            : m_semaphore(std::move(semaphore)) {}
+        Release(const Release&) = delete;
+        Release& operator=(const Release&) = delete;
+        ~Release() { m_semaphore->release(); }
+
+    private:
+        std::shared_ptr<QSemaphore> m_semaphore;
+    };
     const auto keep = [found](auto decode, auto field) {
         return [found, decode, field](const Json& value) {
             auto decoded = decode(value);
@@ -280,19 +299,31 @@ std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString
             return decoded;
         };
     };
+    const auto keepAside = [keep, decoded](auto decode, auto field) {
+        return [done = std::make_shared<const Release>(decoded),
+                kept = keep(decode, field)](const Json& value) { return kept(value); };
+    };
     return std::unique_ptr<StoreLoad>(new StoreLoad{
         folder,
         std::move(opened),
-        s.readDecoded(QStringLiteral("tracks"), keep(tracksFrom, &RankingInputs::tracks)),
+        s.readDecodedAside(QStringLiteral("tracks"), keepAside(tracksFrom, &RankingInputs::tracks)),
         s.readDecoded(QStringLiteral("mixes"), mixesFrom),
         s.readDecoded(QStringLiteral("stats"), objectFrom(QStringLiteral("stats"))),
-        s.readDecoded(QStringLiteral("events"),
-                      keep(objectFrom(QStringLiteral("events")), &RankingInputs::events)),
-        s.readDecoded(QStringLiteral("embeddings"),
-                      keep(objectFrom(QStringLiteral("embeddings")), &RankingInputs::embeddings)),
+        s.readDecodedAside(QStringLiteral("events"),
+                           keepAside(objectFrom(QStringLiteral("events")), &RankingInputs::events)),
+        s.readDecodedAside(
+            QStringLiteral("embeddings"),
+            keepAside(objectFrom(QStringLiteral("embeddings")), &RankingInputs::embeddings)),
         s.readDecoded(QStringLiteral("hidden"), keep(hiddenFrom, &RankingInputs::hidden)),
         s.readDecoded(QStringLiteral("discovery"), keep(discoveryFrom, &RankingInputs::discovery)),
-        s.after([found] { return QtConcurrent::run([found] { return rank(found); }); }),
+        // Queued on the same workers after the decodings, so they have all
+        // started when it waits for them, however few the workers are.
+        s.after([found, decoded] {
+            return LocalStore::runInBackground([found, decoded] {
+                decoded->acquire(kDecodedAside);
+                return rank(found);
+            });
+        }),
     });
 }
 
@@ -301,10 +332,11 @@ std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString
 QCoro::Task<> AppController::finishLoad(std::unique_ptr<StoreLoad> load) {
     store = std::move(load->store);
     dataDir = load->folder;
-    // The ranking is posted after every read, so once it is in, every read
-    // has finished too, and none is left waiting on the store's thread when
-    // a damaged value below ends the load early.
+    // The ranking starts after every read and waits for every decoding, so
+    // once it is done, no part of the load is left running on the store's
+    // thread or its workers when a damaged value below ends the load early.
     QFuture<std::shared_ptr<const RankingInputs>> early = co_await load->ranking;
+    std::shared_ptr<const RankingInputs> ranked = co_await early;
     std::optional<QList<Track>> loadedTracks = co_await load->tracks;
     tracks = loadedTracks ? std::move(*loadedTracks) : QList<Track>();
     std::optional<QList<Mix>> loadedMixes = co_await load->mixes;
@@ -322,7 +354,6 @@ QCoro::Task<> AppController::finishLoad(std::unique_ptr<StoreLoad> load) {
     // The ranking made while the reads came in is the one over these very
     // values, unless a damaged one stopped it; then it runs again here, and
     // fails as it should.
-    std::shared_ptr<const RankingInputs> ranked = co_await early;
     if (ranked && ranked->sameAs(*this))
         lastRanking = std::move(ranked);
     QCoro::Task<> ranking = _localSuggestionsAside();

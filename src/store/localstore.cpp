@@ -5,6 +5,9 @@
 #include <QLoggingCategory>
 
 #include <sqlite3.h>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 #include <array>
 #include <coroutine>
@@ -43,7 +46,7 @@ private:
 };
 
 enum Query : std::size_t {
-    ReadItem,
+    FindItem,
     WriteItem,
     EnqueueAction,
     PendingActions,
@@ -52,7 +55,7 @@ enum Query : std::size_t {
 };
 
 constexpr std::array<const char*, QueryCount> kQueries = {
-    "SELECT value FROM cached_items WHERE key = ?1",
+    "SELECT rowid FROM cached_items WHERE key = ?1",
     // An upsert keeps the row, and with it the rowid that orders the queue.
     "INSERT INTO cached_items (key, value) VALUES (?1, ?2) "
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
@@ -85,8 +88,10 @@ public:
         : m_path(std::move(path)) {}
     ~Connection() { close(); }
 
-    std::optional<Json> read(const QString& key) {
-        ActiveStatement s = statement(ReadItem);
+    // The stored text of `key`, read straight into a buffer of its size: a
+    // large value is not assembled in SQLite's memory first.
+    std::optional<QByteArray> readText(const QString& key) {
+        ActiveStatement s = statement(FindItem);
         const QByteArray k = key.toUtf8();
         bind(s, 1, k);
         const int rc = sqlite3_step(s);
@@ -94,14 +99,18 @@ public:
             return std::nullopt;
         if (rc != SQLITE_ROW)
             fail("read", rc);
-        const auto* text = static_cast<const char*>(sqlite3_column_blob(s, 0));
-        const QByteArrayView value(text, sqlite3_column_bytes(s, 0));
-        try {
-            return Json::parse(value);
-        } catch (const JsonError& e) {
-            throw StoreError("the cached value of \"" + key.toStdString() +
-                             "\" is not JSON: " + e.what());
-        }
+        sqlite3_blob* raw = nullptr;
+        const int opened = sqlite3_blob_open(m_db, "main", "cached_items", "value",
+                                             sqlite3_column_int64(s, 0), 0, &raw);
+        const std::unique_ptr<sqlite3_blob, decltype(&sqlite3_blob_close)> blob(
+            raw, &sqlite3_blob_close);
+        if (opened != SQLITE_OK)
+            fail("read", opened);
+        QByteArray text(sqlite3_blob_bytes(blob.get()), Qt::Uninitialized);
+        const int read = sqlite3_blob_read(blob.get(), text.data(), int(text.size()), 0);
+        if (read != SQLITE_OK)
+            fail("read", read);
+        return text;
     }
 
     void write(const QString& key, const Json& value) {
@@ -315,16 +324,56 @@ LocalStore::~LocalStore() {
     m_thread.wait();
 }
 
+QThreadPool* LocalStore::background() {
+    static QThreadPool* const pool = [] {
+        // Never destroyed: a decoding may still run when the program ends.
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(QThread::idealThreadCount());
+        return p;
+    }();
+    return pool;
+}
+
+void LocalStore::lowerThreadPriority() {
+#ifdef Q_OS_LINUX
+    // On Linux a thread has a niceness of its own; only raising it needs no
+    // privilege, and the pool's threads do only this kind of work.
+    static thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        setpriority(PRIO_PROCESS, 0, 10);
+    }
+#endif
+}
+
 // Each operation posts its statement before its first suspension point, so
 // statements run in the order the operations were called.
 
 QCoro::Task<std::optional<Json>> LocalStore::read(QString key) {
-    auto future = post<std::optional<Json>>([key](Connection& c) { return c.read(key); });
+    auto future = post<std::optional<Json>>([key](Connection& c) { return readOn(c, key); });
     co_return co_await future;
 }
 
 std::optional<Json> LocalStore::readOn(Connection& c, const QString& key) {
-    return c.read(key);
+    std::optional<QByteArray> text = c.readText(key);
+    if (!text)
+        return std::nullopt;
+    auto r = parseText(key, *text);
+    return r;
+}
+
+std::optional<QByteArray> LocalStore::readTextOn(Connection& c, const QString& key) {
+    auto r = c.readText(key);
+    return r;
+}
+
+Json LocalStore::parseText(const QString& key, QByteArrayView text) {
+    try {
+        return Json::parse(text);
+    } catch (const JsonError& e) {
+        throw StoreError("the cached value of \"" + key.toStdString() +
+                         "\" is not JSON: " + e.what());
+    }
 }
 
 QCoro::Task<> LocalStore::write(QString key, Json value) {

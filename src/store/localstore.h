@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <coroutine>
 #include <exception>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 // Any failure of the local store: SQLite's own errors, a file of an unknown
@@ -74,6 +77,13 @@ public:
     template <typename Decode>
     auto readDecoded(QString key, Decode decode)
         -> QCoro::Task<std::optional<std::invoke_result_t<Decode&, const Json&>>>;
+    // The same, but only the file is read in the store's turn: the text is
+    // parsed and decoded on a background worker while the store goes on with
+    // the operations called after it, so this one may complete after them.
+    // For the large values read together at start-up.
+    template <typename Decode>
+    auto readDecodedAside(QString key, Decode decode)
+        -> QCoro::Task<std::optional<std::invoke_result_t<Decode&, const Json&>>>;
     // Runs `job` on the store's thread after every operation called before
     // it, and gives what it returns.
     template <typename Job> auto after(Job job) -> QCoro::Task<std::invoke_result_t<Job&>>;
@@ -90,6 +100,16 @@ public:
     QCoro::Task<> acknowledge(QString id, QString payload);
     QCoro::Task<> close();
 
+    // Runs `job` on the workers that decode aside: for start-up work that
+    // should hold up the window's thread as little as it can, as their
+    // threads run below normal priority.
+    template <typename Job> static auto runInBackground(Job job) {
+        return QtConcurrent::run(background(), [job = std::move(job)]() mutable {
+            lowerThreadPriority();
+            return job();
+        });
+    }
+
     class Connection;
 
 private:
@@ -97,7 +117,12 @@ private:
 
     template <typename T> struct Reply;
     template <typename T, typename Job> Reply<T> post(Job job);
+    static QThreadPool* background();
+    static void lowerThreadPriority();
     static std::optional<Json> readOn(Connection& c, const QString& key);
+    static std::optional<QByteArray> readTextOn(Connection& c, const QString& key);
+    // The stored text of `key` as a value; a StoreError when it is not JSON.
+    static Json parseText(const QString& key, QByteArrayView text);
     static void writeOn(Connection& c, const QString& key, const Json& value);
 
     QString m_path;
@@ -122,6 +147,17 @@ template <typename T> struct LocalStore::Reply {
         std::coroutine_handle<> waiter;
     };
     std::shared_ptr<State> state;
+
+    // Resumes the awaiting coroutine on the thread of `replies`, from any thread.
+    static void complete(QObject* replies, std::shared_ptr<State> state) {
+        QMetaObject::invokeMethod(
+            replies,
+            [state = std::move(state)] {
+                if (state->waiter)
+                    std::exchange(state->waiter, nullptr).resume();
+            },
+            Qt::QueuedConnection);
+    }
 
     [[nodiscard]] bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter) { state->waiter = waiter; }
@@ -150,13 +186,7 @@ template <typename T, typename Job> LocalStore::Reply<T> LocalStore::post(Job jo
             } catch (...) {
                 state->error = std::current_exception();
             }
-            QMetaObject::invokeMethod(
-                replies,
-                [state] {
-                    if (state->waiter)
-                        std::exchange(state->waiter, nullptr).resume();
-                },
-                Qt::QueuedConnection);
+            Reply<T>::complete(replies, std::move(state));
         },
         Qt::QueuedConnection);
     return Reply<T>{std::move(state)};
@@ -174,6 +204,42 @@ auto LocalStore::readDecoded(QString key, Decode decode)
             return decode(*value);
         });
     co_return co_await future;
+}
+
+template <typename Decode>
+auto LocalStore::readDecodedAside(QString key, Decode decode)
+    -> QCoro::Task<std::optional<std::invoke_result_t<Decode&, const Json&>>> {
+    using T = std::optional<std::invoke_result_t<Decode&, const Json&>>;
+    auto state = std::make_shared<typename Reply<T>::State>();
+    Connection* connection = m_connection.get();
+    QObject* replies = &m_replies;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [connection, state, replies, key, decode = std::move(decode)]() mutable {
+            std::optional<QByteArray> text;
+            try {
+                text = readTextOn(*connection, key);
+            } catch (...) {
+                state->error = std::current_exception();
+                Reply<T>::complete(replies, std::move(state));
+                return;
+            }
+            background()->start([state, replies, key, text = std::move(text),
+                                 decode = std::move(decode)]() mutable {
+                lowerThreadPriority();
+                try {
+                    state->value.emplace(text ? T(decode(parseText(key, *text))) : T());
+                } catch (...) {
+                    state->error = std::current_exception();
+                }
+                // The text goes here, on the worker that used it.
+                text.reset();
+                Reply<T>::complete(replies, std::move(state));
+            });
+        },
+        Qt::QueuedConnection);
+    Reply<T> reply{std::move(state)};
+    co_return co_await reply;
 }
 
 template <typename Encode> QCoro::Task<> LocalStore::writeEncoded(QString key, Encode encode) {

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -134,6 +135,11 @@ private Q_SLOTS:
         QTest::newRow("number") << QByteArray("0.45");
         QTest::newRow("bool") << QByteArray("false");
         QTest::newRow("null") << QByteArray("null");
+        // Spread over many overflow pages of the file.
+        QByteArray large = "[";
+        for (int i = 0; i < 200'000; ++i)
+            large += (i ? ",\"" : "\"") + QByteArray::number(i) + "\"";
+        QTest::newRow("3 MB") << large + "]";
     }
     void readsBackWhatWasWritten() {
         QFETCH(QByteArray, json);
@@ -251,6 +257,54 @@ private Q_SLOTS:
         QCOMPARE(await(store->read(key))->toInt64(), 3);
         await(std::move(first));
         await(std::move(second));
+    }
+
+    // A value decoded aside is read in its turn, and only decoded afterwards,
+    // on a thread neither the caller's nor the store's; its failures reach
+    // its caller alone.
+    void aValueDecodedAsideIsReadInItsTurn() {
+        auto store = LocalStore::open(folder());
+        const QString key = QStringLiteral("events");
+        JsonObject events;
+        for (int i = 0; i < 2000; ++i)
+            events.append(QStringLiteral("event-%1").arg(i), Json(JsonObject{{"n", Json(i)}}));
+        await(store->write(key, Json(events)));
+        await(store->write(QStringLiteral("hidden"), Json(JsonArray{})));
+        RawDb(file()).exec("UPDATE cached_items SET value = '[' WHERE key = 'hidden'");
+        QThread* storeThread = nullptr;
+        await(store->writeEncoded(QStringLiteral("other"), [&storeThread] {
+            storeThread = QThread::currentThread();
+            return Json(0);
+        }));
+
+        std::atomic<QThread*> decodedOn = nullptr;
+        QCoro::Task<std::optional<qsizetype>> aside =
+            store->readDecodedAside(key, [&decodedOn](const Json& value) {
+                decodedOn = QThread::currentThread();
+                return qsizetype(value.toObject().size());
+            });
+        QCoro::Task<> replaced = store->write(key, Json(1));
+        std::atomic<bool> decodedMissing = false;
+        QCoro::Task<std::optional<int>> missing =
+            store->readDecodedAside(QStringLiteral("absent"), [&decodedMissing](const Json&) {
+                decodedMissing = true;
+                return 0;
+            });
+        QCoro::Task<std::optional<int>> damaged =
+            store->readDecodedAside(QStringLiteral("hidden"), [](const Json&) { return 0; });
+        QCoro::Task<std::optional<int>> refused = store->readDecodedAside(
+            key, [](const Json&) -> int { throw std::runtime_error("cannot decode"); });
+        QCoro::Task<std::optional<Json>> after = store->read(key);
+
+        QCOMPARE(await(std::move(aside)), std::optional<qsizetype>(2000));
+        QVERIFY(decodedOn != nullptr && decodedOn != QThread::currentThread() &&
+                decodedOn != storeThread);
+        QCOMPARE(await(std::move(missing)), std::nullopt);
+        QVERIFY(!decodedMissing);
+        QVERIFY_THROWS_EXCEPTION(StoreError, await(std::move(damaged)));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(std::move(refused)));
+        QCOMPARE(await(std::move(after))->toInt64(), 1);
+        await(std::move(replaced));
     }
 
     void aFileOfAnotherVersionIsLeftAlone_data() {
