@@ -322,6 +322,9 @@ LocalStore::~LocalStore() {
         },
         Qt::QueuedConnection);
     m_thread.wait();
+    // Decodings handed to the background workers report to m_replies; they
+    // are all handed over by now, and end within moments.
+    background()->waitForDone();
 }
 
 QThreadPool* LocalStore::background() {
