@@ -45,7 +45,6 @@ void fillLibrary(AppController& c) {
     QRandomGenerator random(42);
     c.tracks.clear();
     c.embeddings = JsonObject();
-    c.events = JsonObject();
     for (int i = 0; i < 5000; ++i) {
         Track::Fields f;
         f.id = QStringLiteral("track-%1").arg(i);
@@ -59,19 +58,21 @@ void fillLibrary(AppController& c) {
         else if (i % 50 == 5)
             c.embeddings.append(c.tracks.last().id(), embedding(random, "other", false));
     }
+    JsonObject events;
     for (int i = 0; i < 100000; ++i) {
         const QString id = QStringLiteral("%1").arg(i, 8, 16, QLatin1Char('0'));
-        c.events.append(
-            id, Json(JsonObject{
-                    {"id", id},
-                    {"track_id", QStringLiteral("track-%1").arg(random.bounded(6000))},
-                    {"listened_seconds", random.generateDouble() * 240},
-                    {"skipped", false},
-                    {"played_at", QStringLiteral("2026-%1-%2T10:00:00.000Z")
-                                      .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
-                                      .arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))},
-                }));
+        events.append(id,
+                      Json(JsonObject{
+                          {"id", id},
+                          {"track_id", QStringLiteral("track-%1").arg(random.bounded(6000))},
+                          {"listened_seconds", random.generateDouble() * 240},
+                          {"skipped", false},
+                          {"played_at", QStringLiteral("2026-%1-%2T10:00:00.000Z")
+                                            .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
+                                            .arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))},
+                      }));
     }
+    c.events = Json(std::move(events));
 }
 
 void BM_LocalSuggestions(benchmark::State& state) {

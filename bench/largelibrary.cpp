@@ -20,7 +20,6 @@ void fillLargeLibrary(AppController& c, quint32 seed) {
     c.tracks.clear();
     c.mixes.clear();
     c.embeddings = JsonObject();
-    c.events = JsonObject();
     for (int i = 0; i < 5000; ++i) {
         Track::Fields f;
         f.id = QStringLiteral("track-%1").arg(i, 5, 10, QLatin1Char('0'));
@@ -52,21 +51,23 @@ void fillLargeLibrary(AppController& c, quint32 seed) {
         c.mixes.append(Mix(QStringLiteral("mix-%1").arg(i),
                            word(random) + QStringLiteral(" mix %1").arg(i), ids));
     }
+    JsonObject events;
     for (int i = 0; i < 50000; ++i) {
         const QString id = QStringLiteral("event-%1").arg(i, 6, 10, QLatin1Char('0'));
-        c.events.append(id,
-                        Json(JsonObject{
-                            {"id", id},
-                            {"track_id", c.tracks[random.bounded(5000)].id()},
-                            {"listened_seconds", random.generateDouble() * 240},
-                            {"skipped", random.bounded(5) == 0},
-                            {"played_at", QStringLiteral("20%1-%2-%3T%4:00:00.000Z")
-                                              .arg(23 + random.bounded(3))
-                                              .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
-                                              .arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))
-                                              .arg(random.bounded(24), 2, 10, QLatin1Char('0'))},
-                        }));
+        events.append(id,
+                      Json(JsonObject{
+                          {"id", id},
+                          {"track_id", c.tracks[random.bounded(5000)].id()},
+                          {"listened_seconds", random.generateDouble() * 240},
+                          {"skipped", random.bounded(5) == 0},
+                          {"played_at", QStringLiteral("20%1-%2-%3T%4:00:00.000Z")
+                                            .arg(23 + random.bounded(3))
+                                            .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
+                                            .arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))
+                                            .arg(random.bounded(24), 2, 10, QLatin1Char('0'))},
+                      }));
     }
+    c.events = Json(std::move(events));
     c._localStats();
 }
 
@@ -79,7 +80,7 @@ QCoro::Task<> saveLibrary(AppController& c) {
     const QString mixesKey = QStringLiteral("mixes");
     co_await s.write(mixesKey, Json(std::move(mixes)));
     const QString eventsKey = QStringLiteral("events");
-    co_await s.write(eventsKey, Json(c.events));
+    co_await s.write(eventsKey, c.events);
     const QString embeddingsKey = QStringLiteral("embeddings");
     co_await s.write(embeddingsKey, Json(c.embeddings));
     const QString statsKey = QStringLiteral("stats");

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const RecordError&) {
         }
     }
-    c.events = parsed(values[3]).toObject();
+    c.events = Json(parsed(values[3]).toObject());
     c.embeddings = parsed(values[4]).toObject();
     c.hidden.clear();
     for (const Json& id : hidden.toArray())
@@ -63,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         c._localStats();
         const qint64 plays = c.stats[u"plays"].toInt64();
-        FUZZ_CHECK(plays <= qint64(c.events.size()));
+        FUZZ_CHECK(plays <= qint64(c.events.toObject().size()));
         FUZZ_CHECK(c.stats[u"unique_tracks"].toInt64() <= plays);
         FUZZ_CHECK(c.stats[u"top_artists"].toArray().size() <= 5);
-        FUZZ_CHECK(c.stats[u"daily"].toArray().size() <= c.events.size());
+        FUZZ_CHECK(c.stats[u"daily"].toArray().size() <= c.events.toObject().size());
     } catch (const RecordError&) {
         // A damaged event: the statistics keep their previous value.
     }

@@ -185,6 +185,13 @@ auto objectFrom(QString key) {
     };
 }
 
+// The object itself, not a copy of its members.
+auto sharedObjectFrom(QString key) {
+    return [key = std::move(key)](const Json& value) {
+        return expect(value, Json::Type::Object, key);
+    };
+}
+
 double discoveryFrom(const Json& value) {
     return expect(value, Json::Type::Number, QStringLiteral("discovery")).toDouble();
 }
@@ -197,7 +204,7 @@ struct AppController::StoreLoad {
     QCoro::Task<std::optional<QList<Track>>> tracks;
     QCoro::Task<std::optional<QList<Mix>>> mixes;
     QCoro::Task<std::optional<JsonObject>> stats;
-    QCoro::Task<std::optional<JsonObject>> events;
+    QCoro::Task<std::optional<Json>> events;
     QCoro::Task<std::optional<JsonObject>> embeddings;
     QCoro::Task<std::optional<QSet<QString>>> hidden;
     QCoro::Task<std::optional<double>> discovery;
@@ -309,8 +316,9 @@ std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString
         s.readDecodedAside(QStringLiteral("tracks"), keepAside(tracksFrom, &RankingInputs::tracks)),
         s.readDecoded(QStringLiteral("mixes"), mixesFrom),
         s.readDecoded(QStringLiteral("stats"), objectFrom(QStringLiteral("stats"))),
-        s.readDecodedAside(QStringLiteral("events"),
-                           keepAside(objectFrom(QStringLiteral("events")), &RankingInputs::events)),
+        s.readDecodedAside(
+            QStringLiteral("events"),
+            keepAside(sharedObjectFrom(QStringLiteral("events")), &RankingInputs::events)),
         s.readDecodedAside(
             QStringLiteral("embeddings"),
             keepAside(objectFrom(QStringLiteral("embeddings")), &RankingInputs::embeddings)),
@@ -343,8 +351,8 @@ QCoro::Task<> AppController::finishLoad(std::unique_ptr<StoreLoad> load) {
     mixes = loadedMixes ? std::move(*loadedMixes) : QList<Mix>();
     std::optional<JsonObject> loadedStats = co_await load->stats;
     stats = loadedStats ? std::move(*loadedStats) : JsonObject();
-    std::optional<JsonObject> loadedEvents = co_await load->events;
-    events = loadedEvents ? std::move(*loadedEvents) : JsonObject();
+    std::optional<Json> loadedEvents = co_await load->events;
+    events = loadedEvents ? std::move(*loadedEvents) : Json(JsonObject());
     std::optional<JsonObject> loadedEmbeddings = co_await load->embeddings;
     embeddings = loadedEmbeddings ? std::move(*loadedEmbeddings) : JsonObject();
     std::optional<QSet<QString>> loadedHidden = co_await load->hidden;

@@ -158,7 +158,10 @@ public:
     JsonObject embeddings;
     QMap<QString, double> downloads;
     QSet<QString> hidden;
-    JsonObject events;
+    // The listening events, an object by event id. Shared: every change
+    // makes a new object, so a snapshot for a worker or the store is a copy
+    // of the handle alone.
+    Json events = Json(JsonObject());
     QList<QMetaObject::Connection> subscriptions;
     QTimer ticker;
     QTimer* sleepTimer = nullptr;
@@ -283,7 +286,7 @@ public:
     // same, so they are not ranked twice.
     struct RankingInputs {
         QList<Track> tracks;
-        JsonObject events;
+        Json events = Json(JsonObject());
         JsonObject embeddings;
         QSet<QString> hidden;
         double discovery = 0;

@@ -232,7 +232,7 @@ JsonObject statsOf(const QList<Track>& tracks, const JsonObject& events) {
 
 void AppController::_localStats() {
     ++statsSerial;
-    useStats(statsOf(tracks, events));
+    useStats(statsOf(tracks, events.toObject()));
 }
 
 QCoro::Task<> AppController::_localStatsAside(Json history) {
@@ -332,7 +332,7 @@ QList<Suggestion> rankLocally(const QList<Track>& tracks, const JsonObject& even
 
 void AppController::_localSuggestions() {
     ++suggestionSerial;
-    suggestions = rankLocally(tracks, events, embeddings, hidden, discovery);
+    suggestions = rankLocally(tracks, events.toObject(), embeddings, hidden, discovery);
 }
 
 bool AppController::RankingInputs::sameAs(const AppController& c) const {
@@ -344,7 +344,7 @@ bool AppController::RankingInputs::sameAs(const AppController& c) const {
 std::shared_ptr<const AppController::RankingInputs>
 AppController::rank(std::shared_ptr<RankingInputs> inputs) {
     try {
-        inputs->result = rankLocally(inputs->tracks, inputs->events, inputs->embeddings,
+        inputs->result = rankLocally(inputs->tracks, inputs->events.toObject(), inputs->embeddings,
                                      inputs->hidden, inputs->discovery);
         return inputs;
     } catch (...) {
@@ -363,7 +363,7 @@ QCoro::Task<> AppController::_localSuggestionsAside() {
         RankingInputs{tracks, events, embeddings, hidden, discovery, {}});
     // A damaged value fails here as it would on the spot, with its own error.
     QCoro::Task<std::shared_ptr<RankingInputs>> ranking = onWorker([inputs] {
-        inputs->result = rankLocally(inputs->tracks, inputs->events, inputs->embeddings,
+        inputs->result = rankLocally(inputs->tracks, inputs->events.toObject(), inputs->embeddings,
                                      inputs->hidden, inputs->discovery);
         return inputs;
     });

@@ -214,14 +214,14 @@ QCoro::Task<> AppController::_checkpoint(bool skipped) {
     object.append(QStringLiteral("played_at"),
                   playedAt ? playedAt->toUTC().toString(Qt::ISODateWithMs) : QString());
     const Json event(std::move(object));
-    events.insert(id, event);
+    events = events.with(id, event);
     const bool queue = !demo && !current->demo();
     LocalStore* s = store.get();
     // (Arguments are built before co_await: g++ 12 miscompiles QStringLiteral
     // inside a co_await expression.)
     const QString eventsKey = QStringLiteral("events");
-    // One copy of the history, for the store and the statistics alike.
-    const Json history(events);
+    // The history as it is now, for the store and the statistics alike.
+    const Json history = events;
     co_await s->write(eventsKey, history);
     if (queue) {
         const routes::QueuedAction action = routes::E1(event);

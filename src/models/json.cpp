@@ -207,6 +207,12 @@ const JsonObject& Json::toObject() const {
     return o ? **o : kEmptyObject;
 }
 
+Json Json::with(const QString& key, Json value) const {
+    JsonObject object = toObject();
+    object.insert(key, std::move(value));
+    return Json(std::move(object));
+}
+
 const Json& Json::operator[](QStringView key) const {
     const auto* o = std::get_if<std::shared_ptr<const JsonObject>>(&m_value);
     if (!o)

@@ -115,6 +115,9 @@ public:
 
     // Member of an object; null when absent or when this is not an object.
     [[nodiscard]] const Json& operator[](QStringView key) const;
+    // A new object: this one's members with `key` added, or replaced in its
+    // place. (Of a value that is not an object, the member alone.)
+    [[nodiscard]] Json with(const QString& key, Json value) const;
 
     // Strict RFC 8259 text (UTF-8) to a value.
     static Json parse(QByteArrayView text);

@@ -130,7 +130,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, expected);
         c->tracks = library;
         for (const Json& e : eventList)
-            c->events.insert(e[u"id"].toString(), e);
+            c->events = c->events.with(e[u"id"].toString(), e);
         c->_localStats();
         QCOMPARE(Json(c->stats).dump(), expected);
         QTRY_COMPARE(await(c->store->read("stats"))->dump(), expected);
@@ -144,9 +144,9 @@ private Q_SLOTS:
     // still being made aside.
     void theNewestStatisticsWin() {
         c->tracks = {track("a", "Alpha")};
-        c->events.insert("e1", listenEvent("e1", "a", 30, "2026-12-01T10:00:00.000Z"));
+        c->events = c->events.with("e1", listenEvent("e1", "a", 30, "2026-12-01T10:00:00.000Z"));
         QCoro::Task<> older = c->_localStatsAside(Json(c->events));
-        c->events.insert("e2", listenEvent("e2", "a", 40, "2026-12-01T11:00:00.000Z"));
+        c->events = c->events.with("e2", listenEvent("e2", "a", 40, "2026-12-01T11:00:00.000Z"));
         c->_localStats();
         await(std::move(older));
         QCOMPARE(c->stats[u"listened_seconds"].toDouble(), 70.0);
@@ -161,7 +161,7 @@ private Q_SLOTS:
     void localStatsRefusesDamagedEvents() {
         c->tracks = {track("a", "Alpha")};
         c->stats = JsonObject{{"plays", Json(9)}};
-        c->events.insert("e1", listenEvent("e1", "a", 30, "2026-12"));
+        c->events = c->events.with("e1", listenEvent("e1", "a", 30, "2026-12"));
         QVERIFY_THROWS_EXCEPTION(RecordError, c->_localStats());
         QCOMPARE(c->stats[u"plays"].toInt64(), 9);
         QVERIFY_THROWS_EXCEPTION(RecordError, await(c->_localStatsAside(Json(c->events))));
@@ -212,7 +212,8 @@ private Q_SLOTS:
             c->tracks << track(id, artists[i], liked.contains(id));
         }
         for (const QString& id : played)
-            c->events.insert("e-" + id, listenEvent("e-" + id, id, 3, "2026-12-01T00:00:00.000Z"));
+            c->events = c->events.with("e-" + id,
+                                       listenEvent("e-" + id, id, 3, "2026-12-01T00:00:00.000Z"));
         for (const QString& id : hiddenIds)
             c->hidden.insert(id);
         if (withEmbeddings) {
@@ -261,7 +262,7 @@ private Q_SLOTS:
         };
         checkAside("first");
         checkAside("unchanged");
-        c->events.insert("e1", listenEvent("e1", "d", 30, "2026-12-01T00:00:00.000Z"));
+        c->events = c->events.with("e1", listenEvent("e1", "d", 30, "2026-12-01T00:00:00.000Z"));
         checkAside("an event");
         c->embeddings.insert("d", embedding("m", {1, 0.05}));
         checkAside("an embedding");
@@ -300,8 +301,8 @@ private Q_SLOTS:
                 if (random.bounded(5) == 0)
                     c->hidden.insert(id);
                 if (random.bounded(3) == 0)
-                    c->events.insert("e" + id,
-                                     listenEvent("e" + id, id, 10, "2026-12-01T00:00:00.000Z"));
+                    c->events = c->events.with(
+                        "e" + id, listenEvent("e" + id, id, 10, "2026-12-01T00:00:00.000Z"));
                 const int kind = int(random.bounded(10));
                 if (kind < 6) {
                     std::vector<double> v(static_cast<std::size_t>(dims));

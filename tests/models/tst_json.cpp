@@ -104,6 +104,34 @@ private Q_SLOTS:
         QCOMPARE(v[u"k0"].toInt64(), 20);
     }
 
+    // Names are shared between records up to a limit; past it, and in the
+    // outermost object, every name still reads as written.
+    void manyDistinctNamesReadAsWritten() {
+        QByteArray text = "{";
+        for (int i = 0; i < 1500; ++i)
+            text += "\"id" + QByteArray::number(i) + "\":[{\"n" + QByteArray::number(i) +
+                    "\":" + QByteArray::number(i) + ",\"same\":" + QByteArray::number(-i) + "}],";
+        text.chop(1);
+        text += "}";
+        const Json v = Json::parse(text);
+        QCOMPARE(v.toObject().size(), std::size_t(1500));
+        for (int i : {0, 1023, 1024, 1499}) {
+            const Json& record = v[QStringLiteral("id%1").arg(i)].toArray().at(0);
+            QCOMPARE(record[QStringLiteral("n%1").arg(i)].toInt64(), i);
+            QCOMPARE(record[u"same"].toInt64(), -i);
+        }
+        QCOMPARE(v.dump(), text);
+    }
+
+    void withMakesANewObject() {
+        const Json before = Json::parse(R"({"a":1,"b":2})");
+        QCOMPARE(before.with("c", 3).dump(), QByteArray(R"({"a":1,"b":2,"c":3})"));
+        QCOMPARE(before.with("a", 9).dump(), QByteArray(R"({"a":9,"b":2})")); // keeps its place
+        QCOMPARE(before.dump(), QByteArray(R"({"a":1,"b":2})"));
+        QCOMPARE(Json(5).with("a", 1).dump(), QByteArray(R"({"a":1})"));
+        QVERIFY(!before.with("c", 3).isSameAs(before));
+    }
+
     void rejectsWhatIsNotJson_data() {
         QTest::addColumn<QByteArray>("text");
         for (const char* bad : {"",

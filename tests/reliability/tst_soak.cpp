@@ -157,7 +157,7 @@ private Q_SLOTS:
 
         // Every listening event, with its last listened time.
         int events = 0;
-        for (const auto& [id, event] : c.events) {
+        for (const auto& [id, event] : c.events.toObject()) {
             ++events;
             QVERIFY2(server.events.contains(id),
                      qPrintable("event " + id + " never reached the server"));

@@ -14,7 +14,7 @@ QList<Suggestion> referenceSuggestions(const AppController& c) {
         if (t.liked())
             likedArtists.insert(t.artist());
     QSet<QString> playedIds;
-    for (const auto& [id, e] : c.events)
+    for (const auto& [id, e] : c.events.toObject())
         playedIds.insert(e[u"track_id"].toString());
     QList<Json> likedVectors;
     for (const Track& t : c.tracks)
