@@ -40,8 +40,13 @@ private:
 };
 
 // One embedding's values, read once per run instead of once per comparison.
-// It may point into its embedding, which must outlive it.
+// It may point into its embedding, which must outlive it, or into itself:
+// it moves, and is never copied.
 struct Vector {
+    Vector() = default;
+    Vector(Vector&&) = default;
+    Vector(const Vector&) = delete;
+
     QByteArray modelKey; // models are compared by their JSON text
     std::span<const double> values;
     std::vector<double> unpacked; // the values, when the embedding's are not packed

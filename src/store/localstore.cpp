@@ -328,12 +328,8 @@ LocalStore::~LocalStore() {
 }
 
 QThreadPool* LocalStore::background() {
-    static QThreadPool* const pool = [] {
-        // Never destroyed: a decoding may still run when the program ends.
-        auto* p = new QThreadPool();
-        p->setMaxThreadCount(QThread::idealThreadCount());
-        return p;
-    }();
+    // Never destroyed: a decoding may still run when the program ends.
+    static QThreadPool* const pool = new QThreadPool();
     return pool;
 }
 
@@ -358,16 +354,14 @@ QCoro::Task<std::optional<Json>> LocalStore::read(QString key) {
 }
 
 std::optional<Json> LocalStore::readOn(Connection& c, const QString& key) {
-    std::optional<QByteArray> text = c.readText(key);
+    const std::optional<QByteArray> text = c.readText(key);
     if (!text)
         return std::nullopt;
-    auto r = parseText(key, *text);
-    return r;
+    return parseText(key, *text);
 }
 
 std::optional<QByteArray> LocalStore::readTextOn(Connection& c, const QString& key) {
-    auto r = c.readText(key);
-    return r;
+    return c.readText(key);
 }
 
 Json LocalStore::parseText(const QString& key, QByteArrayView text) {

@@ -224,9 +224,8 @@ auto LocalStore::readDecodedAside(QString key, Decode decode)
                 Reply<T>::complete(replies, std::move(state));
                 return;
             }
-            background()->start([state, replies, key, text = std::move(text),
-                                 decode = std::move(decode)]() mutable {
-                lowerThreadPriority();
+            runInBackground([state, replies, key, text = std::move(text),
+                             decode = std::move(decode)]() mutable {
                 try {
                     state->value.emplace(text ? T(decode(parseText(key, *text))) : T());
                 } catch (...) {
