@@ -72,7 +72,7 @@ void fillLibrary(AppController& c) {
                                             .arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))},
                       }));
     }
-    c.events = Json(std::move(events));
+    c.events = ListeningHistory(events);
 }
 
 void BM_LocalSuggestions(benchmark::State& state) {

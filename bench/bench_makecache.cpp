@@ -58,7 +58,6 @@ int main(int argc, char** argv) {
     await(c.store->close());
     std::printf("cache: %s (%lld tracks, %lld playlists, %zu events, %zu embeddings)\n",
                 qPrintable(c.accountFolder()), static_cast<long long>(c.tracks.size()),
-                static_cast<long long>(c.mixes.size()), c.events.toObject().size(),
-                c.embeddings.size());
+                static_cast<long long>(c.mixes.size()), c.events.size(), c.embeddings.size());
     return 0;
 }

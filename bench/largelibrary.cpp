@@ -67,7 +67,7 @@ void fillLargeLibrary(AppController& c, quint32 seed) {
                                             .arg(random.bounded(24), 2, 10, QLatin1Char('0'))},
                       }));
     }
-    c.events = Json(std::move(events));
+    c.events = ListeningHistory(events);
     c._localStats();
 }
 
@@ -80,7 +80,8 @@ QCoro::Task<> saveLibrary(AppController& c) {
     const QString mixesKey = QStringLiteral("mixes");
     co_await s.write(mixesKey, Json(std::move(mixes)));
     const QString eventsKey = QStringLiteral("events");
-    co_await s.write(eventsKey, c.events);
+    const ListeningHistory history = c.events;
+    co_await s.writeEncoded(eventsKey, [history] { return history.toText(); });
     const QString embeddingsKey = QStringLiteral("embeddings");
     co_await s.write(embeddingsKey, Json(c.embeddings));
     const QString statsKey = QStringLiteral("stats");

@@ -53,7 +53,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const RecordError&) {
         }
     }
-    c.events = Json(parsed(values[3]).toObject());
+    c.events = ListeningHistory();
+    if (values[3]) {
+        // Read member by member, the history is the document read whole,
+        // and writes it back as the document would be written.
+        std::optional<Json> whole;
+        try {
+            whole = Json::parse(*values[3]);
+        } catch (const JsonError&) {
+        }
+        try {
+            const std::optional<ListeningHistory> history = ListeningHistory::parse(*values[3]);
+            FUZZ_CHECK(whole && history.has_value() == whole->isObject());
+            if (history) {
+                FUZZ_CHECK(history->toText() == whole->dump());
+                FUZZ_CHECK(history->toJson().dump() == whole->dump());
+                c.events = *history;
+            }
+        } catch (const JsonError&) {
+            FUZZ_CHECK(!whole);
+        }
+    }
     c.embeddings = parsed(values[4]).toObject();
     c.hidden.clear();
     for (const Json& id : hidden.toArray())
@@ -63,10 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         c._localStats();
         const qint64 plays = c.stats[u"plays"].toInt64();
-        FUZZ_CHECK(plays <= qint64(c.events.toObject().size()));
+        FUZZ_CHECK(plays <= qint64(c.events.size()));
         FUZZ_CHECK(c.stats[u"unique_tracks"].toInt64() <= plays);
         FUZZ_CHECK(c.stats[u"top_artists"].toArray().size() <= 5);
-        FUZZ_CHECK(c.stats[u"daily"].toArray().size() <= c.events.toObject().size());
+        FUZZ_CHECK(c.stats[u"daily"].toArray().size() <= c.events.size());
     } catch (const RecordError&) {
         // A damaged event: the statistics keep their previous value.
     }

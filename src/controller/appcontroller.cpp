@@ -185,11 +185,12 @@ auto objectFrom(QString key) {
     };
 }
 
-// The object itself, not a copy of its members.
-auto sharedObjectFrom(QString key) {
-    return [key = std::move(key)](const Json& value) {
-        return expect(value, Json::Type::Object, key);
-    };
+// Read straight from the stored text, without its document.
+ListeningHistory historyFrom(QByteArrayView text) {
+    std::optional<ListeningHistory> history = ListeningHistory::parse(text);
+    if (!history)
+        expect(Json::parse(text), Json::Type::Object, QStringLiteral("events"));
+    return std::move(*history);
 }
 
 double discoveryFrom(const Json& value) {
@@ -204,7 +205,7 @@ struct AppController::StoreLoad {
     QCoro::Task<std::optional<QList<Track>>> tracks;
     QCoro::Task<std::optional<QList<Mix>>> mixes;
     QCoro::Task<std::optional<JsonObject>> stats;
-    QCoro::Task<std::optional<Json>> events;
+    QCoro::Task<std::optional<ListeningHistory>> events;
     QCoro::Task<std::optional<JsonObject>> embeddings;
     QCoro::Task<std::optional<QSet<QString>>> hidden;
     QCoro::Task<std::optional<double>> discovery;
@@ -300,7 +301,7 @@ std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString
         std::shared_ptr<QSemaphore> m_semaphore;
     };
     const auto keep = [found](auto decode, auto field) {
-        return [found, decode, field](const Json& value) {
+        return [found, decode, field](const auto& value) {
             auto decoded = decode(value);
             (*found).*field = decoded;
             return decoded;
@@ -308,7 +309,7 @@ std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString
     };
     const auto keepAside = [keep, decoded](auto decode, auto field) {
         return [done = std::make_shared<const Release>(decoded),
-                kept = keep(decode, field)](const Json& value) { return kept(value); };
+                kept = keep(decode, field)](const auto& value) { return kept(value); };
     };
     return std::unique_ptr<StoreLoad>(new StoreLoad{
         folder,
@@ -316,9 +317,7 @@ std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString
         s.readDecodedAside(QStringLiteral("tracks"), keepAside(tracksFrom, &RankingInputs::tracks)),
         s.readDecoded(QStringLiteral("mixes"), mixesFrom),
         s.readDecoded(QStringLiteral("stats"), objectFrom(QStringLiteral("stats"))),
-        s.readDecodedAside(
-            QStringLiteral("events"),
-            keepAside(sharedObjectFrom(QStringLiteral("events")), &RankingInputs::events)),
+        s.readParsedAside(QStringLiteral("events"), keepAside(historyFrom, &RankingInputs::events)),
         s.readDecodedAside(
             QStringLiteral("embeddings"),
             keepAside(objectFrom(QStringLiteral("embeddings")), &RankingInputs::embeddings)),
@@ -351,8 +350,8 @@ QCoro::Task<> AppController::finishLoad(std::unique_ptr<StoreLoad> load) {
     mixes = loadedMixes ? std::move(*loadedMixes) : QList<Mix>();
     std::optional<JsonObject> loadedStats = co_await load->stats;
     stats = loadedStats ? std::move(*loadedStats) : JsonObject();
-    std::optional<Json> loadedEvents = co_await load->events;
-    events = loadedEvents ? std::move(*loadedEvents) : Json(JsonObject());
+    std::optional<ListeningHistory> loadedEvents = co_await load->events;
+    events = loadedEvents ? std::move(*loadedEvents) : ListeningHistory();
     std::optional<JsonObject> loadedEmbeddings = co_await load->embeddings;
     embeddings = loadedEmbeddings ? std::move(*loadedEmbeddings) : JsonObject();
     std::optional<QSet<QString>> loadedHidden = co_await load->hidden;

@@ -5,6 +5,7 @@
 #include "controller/listmodels.h"
 #include "controller/platform.h"
 #include "controller/routes.h"
+#include "models/history.h"
 #include "models/json.h"
 #include "models/records.h"
 #include "store/localstore.h"
@@ -158,10 +159,10 @@ public:
     JsonObject embeddings;
     QMap<QString, double> downloads;
     QSet<QString> hidden;
-    // The listening events, an object by event id. Shared: every change
-    // makes a new object, so a snapshot for a worker or the store is a copy
-    // of the handle alone.
-    Json events = Json(JsonObject());
+    // The listening events by event id. Shared: every change makes a new
+    // history, so a snapshot for a worker or the store is a copy of the
+    // handle alone.
+    ListeningHistory events;
     QList<QMetaObject::Connection> subscriptions;
     QTimer ticker;
     QTimer* sleepTimer = nullptr;
@@ -286,7 +287,7 @@ public:
     // same, so they are not ranked twice.
     struct RankingInputs {
         QList<Track> tracks;
-        Json events = Json(JsonObject());
+        ListeningHistory events;
         JsonObject embeddings;
         QSet<QString> hidden;
         double discovery = 0;
@@ -303,7 +304,7 @@ public:
     void _localStats();
     // The same statistics made on a worker thread from `history`, a snapshot
     // of the listening events; applied unless newer ones were started since.
-    QCoro::Task<> _localStatsAside(Json history);
+    QCoro::Task<> _localStatsAside(ListeningHistory history);
     int statsSerial = 0;
 
     [[nodiscard]] int trackCount() const { return int(tracks.size()); }

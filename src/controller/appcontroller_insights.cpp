@@ -8,18 +8,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <unordered_map>
 
 namespace {
+
+constexpr qint64 kMsecsPerDay = 86'400'000;
 
 [[noreturn]] void badShape(const QString& what) {
     throw RecordError(what.toStdString());
 }
 
 // Adds to a key's total; keys keep the order in which they were first met.
-// The keys are looked up as views, which must outlive the totals; a key is
-// copied once, when first met.
+// Keys are looked up as views and copied once, when first met.
 class OrderedTotals {
 public:
     // The key's place, for adding to it again without looking it up.
@@ -27,8 +29,10 @@ public:
         const auto it = m_index.constFind(key);
         if (it != m_index.cend())
             return *it;
-        m_index.insert(key, m_entries.size());
+        // Indexed by the entry's own copy, whose text stays in place as
+        // the entries grow.
         m_entries.emplace_back(key.toString(), 0.0);
+        m_index.insert(m_entries.back().first, m_entries.size() - 1);
         return m_entries.size() - 1;
     }
     void add(std::size_t slot, double seconds) { m_entries[slot].second += seconds; }
@@ -156,7 +160,7 @@ namespace {
 
 // The statistics of a listening history over a library; reads only its
 // arguments, so it may run on a worker thread over copies.
-JsonObject statsOf(const QList<Track>& tracks, const JsonObject& events) {
+JsonObject statsOf(const QList<Track>& tracks, const ListeningHistory& events) {
     QHash<QString, qsizetype> firstTrack;
     firstTrack.reserve(tracks.size());
     for (qsizetype i = tracks.size() - 1; i >= 0; --i)
@@ -172,16 +176,42 @@ JsonObject statsOf(const QList<Track>& tracks, const JsonObject& events) {
     // Each track's artist's place, found once per track.
     std::vector<qsizetype> artistOf(std::size_t(tracks.size()), -1);
     OrderedTotals days;
-    // A history comes in order, mostly many events a day: the last day's place.
-    QStringView lastDay;
+    // A history comes in order, mostly many events a day: the last day's
+    // place, and its number while the events are well-formed ones.
+    QString lastDay;
+    constexpr qint64 kNoDay = std::numeric_limits<qint64>::min();
+    qint64 lastDayNumber = kNoDay;
     std::size_t lastDaySlot = 0;
-    for (const auto& [id, event] : events) {
-        const Json& seconds = event[u"listened_seconds"];
-        const Json& playedAt = event[u"played_at"];
-        if (!seconds.isNumber() || !playedAt.isString() || playedAt.toString().size() < 10)
-            badShape(QStringLiteral("the listening event %1 is damaged").arg(id));
-        const double s = seconds.toDouble();
-        const QString& trackId = event[u"track_id"].toString();
+    const auto toDay = [&](QStringView day) {
+        if (day != lastDay) {
+            lastDay = day.toString();
+            lastDaySlot = days.slot(lastDay);
+        }
+    };
+    events.forEach([&](const ListeningEvent& event) {
+        double s = 0;
+        if (event.wellFormed()) {
+            s = event.listenedSeconds();
+            const qint64 day = event.playedAtMsecs() / kMsecsPerDay -
+                               (event.playedAtMsecs() % kMsecsPerDay < 0 ? 1 : 0);
+            if (day != lastDayNumber) {
+                lastDayNumber = day;
+                QByteArray time;
+                ListeningEvent::writeTime(time, day * kMsecsPerDay);
+                toDay(QString::fromLatin1(time.left(10)));
+            }
+        } else {
+            const Json value = event.toJson();
+            const Json& seconds = value[u"listened_seconds"];
+            const Json& playedAt = value[u"played_at"];
+            if (!seconds.isNumber() || !playedAt.isString() || playedAt.toString().size() < 10)
+                badShape(QStringLiteral("the listening event %1 is damaged").arg(event.id()));
+            s = seconds.toDouble();
+            lastDayNumber = kNoDay;
+            toDay(QStringView(playedAt.toString()).left(10));
+        }
+        days.add(lastDaySlot, s);
+        const QString& trackId = event.trackId();
         const auto track = firstTrack.constFind(trackId);
         const bool inLibrary = track != firstTrack.cend();
         if (s >= 5) {
@@ -199,14 +229,8 @@ JsonObject statsOf(const QList<Track>& tracks, const JsonObject& events) {
                 artist = qsizetype(artists.slot(tracks[*track].artist()));
             artists.add(std::size_t(artist), s);
         }
-        const QStringView day = QStringView(playedAt.toString()).left(10);
-        if (day != lastDay) {
-            lastDay = day;
-            lastDaySlot = days.slot(day);
-        }
-        days.add(lastDaySlot, s);
         total += s;
-    }
+    });
 
     auto& byArtist = artists.entries();
     std::stable_sort(byArtist.begin(), byArtist.end(),
@@ -237,14 +261,14 @@ JsonObject statsOf(const QList<Track>& tracks, const JsonObject& events) {
 
 void AppController::_localStats() {
     ++statsSerial;
-    useStats(statsOf(tracks, events.toObject()));
+    useStats(statsOf(tracks, events));
 }
 
-QCoro::Task<> AppController::_localStatsAside(Json history) {
+QCoro::Task<> AppController::_localStatsAside(ListeningHistory history) {
     const int serial = ++statsSerial;
     // A damaged event fails here as it would on the spot, with its own error.
     QCoro::Task<JsonObject> making =
-        onWorker([library = tracks, history] { return statsOf(library, history.toObject()); });
+        onWorker([library = tracks, history] { return statsOf(library, history); });
     JsonObject made = co_await making;
     // Statistics started later, or made on the spot since, win.
     if (serial == statsSerial)
@@ -262,7 +286,7 @@ namespace {
 
 // The local ranking over a library, its history and its embeddings; reads
 // only its arguments, so it may run on a worker thread over copies.
-QList<Suggestion> rankLocally(const QList<Track>& tracks, const JsonObject& events,
+QList<Suggestion> rankLocally(const QList<Track>& tracks, const ListeningHistory& events,
                               const JsonObject& embeddings, const QSet<QString>& hidden,
                               double discovery) {
     QSet<QString> likedArtists;
@@ -271,8 +295,7 @@ QList<Suggestion> rankLocally(const QList<Track>& tracks, const JsonObject& even
             likedArtists.insert(t.artist());
     QSet<QString> playedIds;
     playedIds.reserve(qsizetype(events.size()));
-    for (const auto& [id, event] : events)
-        playedIds.insert(event[u"track_id"].toString());
+    events.forEach([&](const ListeningEvent& e) { playedIds.insert(e.trackId()); });
 
     // Every embedding that takes part is read once, and the liked ones are
     // grouped by model, since only vectors of one model are compared.
@@ -337,7 +360,7 @@ QList<Suggestion> rankLocally(const QList<Track>& tracks, const JsonObject& even
 
 void AppController::_localSuggestions() {
     ++suggestionSerial;
-    suggestions = rankLocally(tracks, events.toObject(), embeddings, hidden, discovery);
+    suggestions = rankLocally(tracks, events, embeddings, hidden, discovery);
 }
 
 bool AppController::RankingInputs::sameAs(const AppController& c) const {
@@ -349,7 +372,7 @@ bool AppController::RankingInputs::sameAs(const AppController& c) const {
 std::shared_ptr<const AppController::RankingInputs>
 AppController::rank(std::shared_ptr<RankingInputs> inputs) {
     try {
-        inputs->result = rankLocally(inputs->tracks, inputs->events.toObject(), inputs->embeddings,
+        inputs->result = rankLocally(inputs->tracks, inputs->events, inputs->embeddings,
                                      inputs->hidden, inputs->discovery);
         return inputs;
     } catch (...) {
@@ -368,7 +391,7 @@ QCoro::Task<> AppController::_localSuggestionsAside() {
         RankingInputs{tracks, events, embeddings, hidden, discovery, {}});
     // A damaged value fails here as it would on the spot, with its own error.
     QCoro::Task<std::shared_ptr<RankingInputs>> ranking = onWorker([inputs] {
-        inputs->result = rankLocally(inputs->tracks, inputs->events.toObject(), inputs->embeddings,
+        inputs->result = rankLocally(inputs->tracks, inputs->events, inputs->embeddings,
                                      inputs->hidden, inputs->discovery);
         return inputs;
     });

@@ -220,9 +220,10 @@ QCoro::Task<> AppController::_checkpoint(bool skipped) {
     // (Arguments are built before co_await: g++ 12 miscompiles QStringLiteral
     // inside a co_await expression.)
     const QString eventsKey = QStringLiteral("events");
-    // The history as it is now, for the store and the statistics alike.
-    const Json history = events;
-    co_await s->write(eventsKey, history);
+    // The history as it is now, for the store and the statistics alike;
+    // its text is made on the store's thread.
+    const ListeningHistory history = events;
+    co_await s->writeEncoded(eventsKey, [history] { return history.toText(); });
     if (queue) {
         const routes::QueuedAction action = routes::E1(event);
         co_await s->enqueue(action.id, action.method, action.route, action.payload);

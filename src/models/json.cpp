@@ -239,6 +239,50 @@ public:
         return v;
     }
 
+    // The outermost object's members one by one, each handed over as soon as
+    // it is read; false, with nothing handed over, for a document of another
+    // kind.
+    bool parseMembers(const Json::MemberSink& member) {
+        skipSpace();
+        if (m_p == m_end || *m_p != '{') {
+            parseDocument();
+            return false;
+        }
+        ++m_p;
+        skipSpace();
+        if (m_p != m_end && *m_p == '}') {
+            ++m_p;
+        } else {
+            for (;;) {
+                skipSpace();
+                if (m_p == m_end || *m_p != '"')
+                    fail("expected a member name");
+                QString key = parseString(false);
+                skipSpace();
+                if (m_p == m_end || *m_p != ':')
+                    fail("expected ':'");
+                ++m_p;
+                skipSpace();
+                member(std::move(key), parseValue(1));
+                skipSpace();
+                if (m_p == m_end)
+                    fail("unexpected end of text");
+                if (*m_p == ',') {
+                    ++m_p;
+                    continue;
+                }
+                if (*m_p != '}')
+                    fail("expected ',' or '}'");
+                ++m_p;
+                break;
+            }
+        }
+        skipSpace();
+        if (m_p != m_end)
+            fail("unexpected text after the value");
+        return true;
+    }
+
 private:
     [[noreturn]] void fail(const char* what) const {
         throw JsonError(QStringLiteral("invalid JSON at offset %1: %2")
@@ -671,6 +715,10 @@ private:
 
 Json Json::parse(QByteArrayView text) {
     return JsonParser(text).parseDocument();
+}
+
+bool Json::parseMembers(QByteArrayView text, const MemberSink& member) {
+    return JsonParser(text).parseMembers(member);
 }
 
 // -------------------------------------------------------------------- writer

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -121,6 +122,14 @@ public:
 
     // Strict RFC 8259 text (UTF-8) to a value.
     static Json parse(QByteArrayView text);
+    using MemberSink = std::function<void(QString&& name, Json&& value)>;
+    // Reads an object without building it: each member goes to `member` as
+    // soon as it is read, in the order written, a repeated name as often as
+    // it occurs, so large objects of records become records without a
+    // whole tree in memory at once. False, with nothing handed over, when
+    // the text is JSON of another kind; JsonError as parse() gives, possibly
+    // after some members were handed over.
+    static bool parseMembers(QByteArrayView text, const MemberSink& member);
     // Compact JSON text; throws JsonError for NaN or an infinity anywhere.
     [[nodiscard]] QByteArray dump() const;
     void dumpTo(QByteArray& out) const;

@@ -113,8 +113,9 @@ public:
         return text;
     }
 
-    void write(const QString& key, const Json& value) {
-        const QByteArray text = encode(value);
+    void write(const QString& key, const Json& value) { writeText(key, encode(value)); }
+
+    void writeText(const QString& key, const QByteArray& text) {
         ActiveStatement s = statement(WriteItem);
         const QByteArray k = key.toUtf8();
         bind(s, 1, k);
@@ -368,9 +369,12 @@ Json LocalStore::parseText(const QString& key, QByteArrayView text) {
     try {
         return Json::parse(text);
     } catch (const JsonError& e) {
-        throw StoreError("the cached value of \"" + key.toStdString() +
-                         "\" is not JSON: " + e.what());
+        throw notJson(key, e);
     }
+}
+
+StoreError LocalStore::notJson(const QString& key, const JsonError& e) {
+    return StoreError("the cached value of \"" + key.toStdString() + "\" is not JSON: " + e.what());
 }
 
 QCoro::Task<> LocalStore::write(QString key, Json value) {
@@ -380,6 +384,10 @@ QCoro::Task<> LocalStore::write(QString key, Json value) {
 
 void LocalStore::writeOn(Connection& c, const QString& key, const Json& value) {
     c.write(key, value);
+}
+
+void LocalStore::writeOn(Connection& c, const QString& key, const QByteArray& text) {
+    c.writeText(key, text);
 }
 
 QCoro::Task<> LocalStore::enqueue(QString id, QString method, QString route, Json payload) {

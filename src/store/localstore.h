@@ -84,13 +84,19 @@ public:
     template <typename Decode>
     auto readDecodedAside(QString key, Decode decode)
         -> QCoro::Task<std::optional<std::invoke_result_t<Decode&, const Json&>>>;
+    // The same with the stored text itself, for a value read without
+    // building its whole document (Json::parseMembers). A JsonError from
+    // `parse` is thrown as the StoreError of a value that is not JSON.
+    template <typename Parse>
+    auto readParsedAside(QString key, Parse parse)
+        -> QCoro::Task<std::optional<std::invoke_result_t<Parse&, QByteArrayView>>>;
     // Runs `job` on the store's thread after every operation called before
     // it, and gives what it returns.
     template <typename Job> auto after(Job job) -> QCoro::Task<std::invoke_result_t<Job&>>;
     QCoro::Task<> write(QString key, Json value);
-    // Writes what `encode` makes of the caller's data, made on the store's
-    // thread in its turn, so that large documents are never built on the
-    // caller's. What `encode` throws is thrown where the write is awaited,
+    // Writes what `encode` makes of the caller's data (a value, or its JSON
+    // text), made on the store's thread in its turn, so that large documents
+    // are never built on the caller's. What `encode` throws is thrown where the write is awaited,
     // and the stored value stays as it was.
     template <typename Encode> QCoro::Task<> writeEncoded(QString key, Encode encode);
     QCoro::Task<> enqueue(QString id, QString method, QString route, Json payload);
@@ -123,7 +129,10 @@ private:
     static std::optional<QByteArray> readTextOn(Connection& c, const QString& key);
     // The stored text of `key` as a value; a StoreError when it is not JSON.
     static Json parseText(const QString& key, QByteArrayView text);
+    static StoreError notJson(const QString& key, const JsonError& e);
     static void writeOn(Connection& c, const QString& key, const Json& value);
+    // Text that the encoder made as JSON, stored as it is.
+    static void writeOn(Connection& c, const QString& key, const QByteArray& text);
 
     QString m_path;
     // Receives the results on the caller's thread, one event per operation
@@ -209,13 +218,21 @@ auto LocalStore::readDecoded(QString key, Decode decode)
 template <typename Decode>
 auto LocalStore::readDecodedAside(QString key, Decode decode)
     -> QCoro::Task<std::optional<std::invoke_result_t<Decode&, const Json&>>> {
-    using T = std::optional<std::invoke_result_t<Decode&, const Json&>>;
+    return readParsedAside(key, [decode = std::move(decode)](QByteArrayView text) mutable {
+        return decode(Json::parse(text));
+    });
+}
+
+template <typename Parse>
+auto LocalStore::readParsedAside(QString key, Parse parse)
+    -> QCoro::Task<std::optional<std::invoke_result_t<Parse&, QByteArrayView>>> {
+    using T = std::optional<std::invoke_result_t<Parse&, QByteArrayView>>;
     auto state = std::make_shared<typename Reply<T>::State>();
     Connection* connection = m_connection.get();
     QObject* replies = &m_replies;
     QMetaObject::invokeMethod(
         m_worker,
-        [connection, state, replies, key, decode = std::move(decode)]() mutable {
+        [connection, state, replies, key, parse = std::move(parse)]() mutable {
             std::optional<QByteArray> text;
             try {
                 text = readTextOn(*connection, key);
@@ -224,17 +241,19 @@ auto LocalStore::readDecodedAside(QString key, Decode decode)
                 Reply<T>::complete(replies, std::move(state));
                 return;
             }
-            runInBackground([state, replies, key, text = std::move(text),
-                             decode = std::move(decode)]() mutable {
-                try {
-                    state->value.emplace(text ? T(decode(parseText(key, *text))) : T());
-                } catch (...) {
-                    state->error = std::current_exception();
-                }
-                // The text goes here, on the worker that used it.
-                text.reset();
-                Reply<T>::complete(replies, std::move(state));
-            });
+            runInBackground(
+                [state, replies, key, text = std::move(text), parse = std::move(parse)]() mutable {
+                    try {
+                        state->value.emplace(text ? T(parse(QByteArrayView(*text))) : T());
+                    } catch (const JsonError& e) {
+                        state->error = std::make_exception_ptr(notJson(key, e));
+                    } catch (...) {
+                        state->error = std::current_exception();
+                    }
+                    // The text goes here, on the worker that used it.
+                    text.reset();
+                    Reply<T>::complete(replies, std::move(state));
+                });
         },
         Qt::QueuedConnection);
     Reply<T> reply{std::move(state)};

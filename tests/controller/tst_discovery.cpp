@@ -139,7 +139,7 @@ private Q_SLOTS:
         const QString leftEvent = *c->eventId;
         const ExternalTrack ext = ExternalTrack::fromJson(m_server->externalItems[1]);
         await(c->playExternal(ext));
-        QVERIFY(c->events.toObject().contains(leftEvent));
+        QVERIFY(c->events.contains(leftEvent));
         QCOMPARE(c->current->id(), QStringLiteral("external-soundcloud-2"));
         QVERIFY(c->queue.isEmpty());
         QVERIFY(!c->eventId);

@@ -104,6 +104,27 @@ private Q_SLOTS:
             << QByteArray(R"({"listened_seconds":150.0,"plays":5,"unique_tracks":3,"likes":0,)"
                           R"("daily":[{"date":"2026-12-03","seconds":150.0}],)"
                           R"("top_artists":[{"artist":"Alpha","seconds":80.0}]})");
+        // Events stored in another form than a checkpoint's (an integer,
+        // a time with an offset) count as their text says, among the others.
+        QTest::newRow("events of other forms among well-formed ones")
+            << abc
+            << QList<Json>{listenEvent("e1", "a", 10, "2026-12-03T01:00:00.000Z"),
+                           Json(JsonObject{{"id", "e2"},
+                                           {"track_id", "a"},
+                                           {"listened_seconds", 20},
+                                           {"skipped", false},
+                                           {"played_at", "2026-12-03T02:00:00.000Z"}}),
+                           listenEvent("e3", "b", 30, "2026-12-03T03:00:00.000Z"),
+                           listenEvent("e4", "b", 40, "2026-12-04T23:30:00+02:00"),
+                           listenEvent("e5", "c", 50, "2026-12-04T22:00:00.000Z"),
+                           listenEvent("e6", "c", 60, "1969-12-31T23:59:59.999Z")}
+            << QByteArray(
+                   R"({"listened_seconds":210.0,"plays":6,"unique_tracks":3,"likes":1,)"
+                   R"("daily":[{"date":"2026-12-03","seconds":60.0},)"
+                   R"({"date":"2026-12-04","seconds":90.0},)"
+                   R"({"date":"1969-12-31","seconds":60.0}],)"
+                   R"("top_artists":[{"artist":"Gamma","seconds":110.0},)"
+                   R"({"artist":"Beta","seconds":70.0},{"artist":"Alpha","seconds":30.0}]})");
         // Days in the order first met, not sorted; artists by seconds with
         // ties in the order first met; only five.
         QList<Track> seven;
@@ -136,7 +157,7 @@ private Q_SLOTS:
         QTRY_COMPARE(await(c->store->read("stats"))->dump(), expected);
         // Made aside, from a snapshot of the history, they are the same.
         c->stats = JsonObject();
-        await(c->_localStatsAside(Json(c->events)));
+        await(c->_localStatsAside(c->events));
         QCOMPARE(Json(c->stats).dump(), expected);
     }
 
@@ -145,14 +166,14 @@ private Q_SLOTS:
     void theNewestStatisticsWin() {
         c->tracks = {track("a", "Alpha")};
         c->events = c->events.with("e1", listenEvent("e1", "a", 30, "2026-12-01T10:00:00.000Z"));
-        QCoro::Task<> older = c->_localStatsAside(Json(c->events));
+        QCoro::Task<> older = c->_localStatsAside(c->events);
         c->events = c->events.with("e2", listenEvent("e2", "a", 40, "2026-12-01T11:00:00.000Z"));
         c->_localStats();
         await(std::move(older));
         QCOMPARE(c->stats[u"listened_seconds"].toDouble(), 70.0);
 
-        QCoro::Task<> first = c->_localStatsAside(Json(JsonObject()));
-        QCoro::Task<> second = c->_localStatsAside(Json(c->events));
+        QCoro::Task<> first = c->_localStatsAside(ListeningHistory());
+        QCoro::Task<> second = c->_localStatsAside(c->events);
         await(std::move(second));
         await(std::move(first));
         QCOMPARE(c->stats[u"listened_seconds"].toDouble(), 70.0);
@@ -164,7 +185,7 @@ private Q_SLOTS:
         c->events = c->events.with("e1", listenEvent("e1", "a", 30, "2026-12"));
         QVERIFY_THROWS_EXCEPTION(RecordError, c->_localStats());
         QCOMPARE(c->stats[u"plays"].toInt64(), 9);
-        QVERIFY_THROWS_EXCEPTION(RecordError, await(c->_localStatsAside(Json(c->events))));
+        QVERIFY_THROWS_EXCEPTION(RecordError, await(c->_localStatsAside(c->events)));
         QCOMPARE(c->stats[u"plays"].toInt64(), 9);
     }
 

@@ -398,10 +398,10 @@ private Q_SLOTS:
         c.playing = true;
         for (int i = 0; i < 29; ++i)
             c.tick();
-        QVERIFY(c.events.toObject().empty());
+        QVERIFY(c.events.empty());
         c.tick();
         QCOMPARE(c.listened, 30.0);
-        QTRY_COMPARE(c.events.toObject().size(), std::size_t(1));
+        QTRY_COMPARE(c.events.size(), std::size_t(1));
         const Json event = c.events[*c.eventId];
         QCOMPARE(event.dump(),
                  QByteArray(R"({"id":"6f1c8a56-3b0e-4c8e-9d57-1c2e3f4a5b6c",)"

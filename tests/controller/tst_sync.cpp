@@ -274,7 +274,7 @@ private Q_SLOTS:
         c->playedAt = QDateTime::currentDateTimeUtc();
         c->listened = 12;
         await(c->_checkpoint());
-        QVERIFY(c->events.toObject().contains(*c->eventId));
+        QVERIFY(c->events.contains(*c->eventId));
         QVERIFY(pending().isEmpty());
         c->current = c->tracks[0];
         await(c->_checkpoint());

@@ -157,7 +157,8 @@ private Q_SLOTS:
 
         // Every listening event, with its last listened time.
         int events = 0;
-        for (const auto& [id, event] : c.events.toObject()) {
+        const Json history = c.events.toJson();
+        for (const auto& [id, event] : history.toObject()) {
             ++events;
             QVERIFY2(server.events.contains(id),
                      qPrintable("event " + id + " never reached the server"));

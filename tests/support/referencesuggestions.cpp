@@ -14,7 +14,8 @@ QList<Suggestion> referenceSuggestions(const AppController& c) {
         if (t.liked())
             likedArtists.insert(t.artist());
     QSet<QString> playedIds;
-    for (const auto& [id, e] : c.events.toObject())
+    const Json history = c.events.toJson();
+    for (const auto& [id, e] : history.toObject())
         playedIds.insert(e[u"track_id"].toString());
     QList<Json> likedVectors;
     for (const Track& t : c.tracks)

@@ -405,7 +405,7 @@ private Q_SLOTS:
         playRound();
         QCOMPARE(text("roundText"), QStringLiteral("РАУНД 2"));
         QVERIFY(*c->eventId != firstEvent);
-        QVERIFY(c->events.toObject().contains(firstEvent));
+        QVERIFY(c->events.contains(firstEvent));
         QVERIFY(c->events[firstEvent][u"skipped"].toBool());
         QVERIFY(c->message.isEmpty());
     }

@@ -747,7 +747,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!server.requestsFor("/api/auth/me").isEmpty());
             QTRY_VERIFY(!c->refreshing);
         } else {
-            QTRY_VERIFY(c->events.toObject().contains(event));
+            QTRY_VERIFY(c->events.contains(event));
             QVERIFY(server.requestsFor("/api/auth/me").isEmpty());
         }
         c->demo = true;

@@ -1,0 +1,270 @@
+#include "models/history.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+
+#include <array>
+
+namespace {
+
+constexpr qint64 kMsecsPerDay = 86'400'000;
+constexpr qint64 kJulianDayOf1970 = 2'440'588;
+
+constexpr std::array<const char16_t*, 5> kFields = {u"id", u"track_id", u"listened_seconds",
+                                                    u"skipped", u"played_at"};
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
+}
+
+void writeDigits(char* at, int n, int value) {
+    for (int i = n - 1; i >= 0; --i) {
+        at[i] = char('0' + value % 10);
+        value /= 10;
+    }
+}
+
+} // namespace
+
+ListeningEvent::ListeningEvent(QString id, Json value)
+    : m_id(std::move(id)) {
+    // Well-formed: the five fields in the order a checkpoint writes them, so
+    // that writing it back gives the text it was read from.
+    const JsonObject* o = value.isObject() ? &value.toObject() : nullptr;
+    bool named = o && o->size() == kFields.size();
+    for (std::size_t i = 0; named && i < kFields.size(); ++i)
+        named = (o->begin() + std::ptrdiff_t(i))->first == QStringView(kFields[i]);
+    if (named) {
+        const Json& eventId = (*o)[u"id"];
+        const Json& trackId = (*o)[u"track_id"];
+        const Json& seconds = (*o)[u"listened_seconds"];
+        const Json& skipped = (*o)[u"skipped"];
+        const Json& playedAt = (*o)[u"played_at"];
+        const std::optional<qint64> time =
+            playedAt.isString() ? parseTime(playedAt.toString()) : std::nullopt;
+        if (eventId.isString() && eventId.toString() == m_id && trackId.isString() &&
+            seconds.isNumber() && !seconds.isInteger() && skipped.isBool() && time) {
+            m_trackId = trackId.toString();
+            m_seconds = seconds.toDouble();
+            m_skipped = skipped.toBool();
+            m_playedAt = *time;
+            m_wellFormed = true;
+            return;
+        }
+    }
+    m_other = std::move(value);
+}
+
+const QString& ListeningEvent::trackId() const {
+    return m_wellFormed ? m_trackId : m_other[u"track_id"].toString();
+}
+
+Json ListeningEvent::toJson() const {
+    if (!m_wellFormed)
+        return m_other;
+    QByteArray time;
+    writeTime(time, m_playedAt);
+    JsonObject o;
+    o.reserve(kFields.size());
+    o.append(QStringLiteral("id"), m_id);
+    o.append(QStringLiteral("track_id"), m_trackId);
+    o.append(QStringLiteral("listened_seconds"), m_seconds);
+    o.append(QStringLiteral("skipped"), m_skipped);
+    o.append(QStringLiteral("played_at"), QString::fromLatin1(time));
+    return Json(std::move(o));
+}
+
+void ListeningEvent::writeTo(QByteArray& out) const {
+    if (!m_wellFormed) {
+        m_other.dumpTo(out);
+        return;
+    }
+    out.append(R"({"id":)");
+    Json(m_id).dumpTo(out);
+    out.append(R"(,"track_id":)");
+    Json(m_trackId).dumpTo(out);
+    out.append(R"(,"listened_seconds":)");
+    Json(m_seconds).dumpTo(out);
+    out.append(m_skipped ? R"(,"skipped":true)" : R"(,"skipped":false)");
+    out.append(R"(,"played_at":")");
+    writeTime(out, m_playedAt);
+    out.append(R"("})");
+}
+
+std::optional<qint64> ListeningEvent::parseTime(const QString& text) {
+    if (text.size() != 24)
+        return std::nullopt;
+    const QChar* c = text.constData();
+    const auto number = [c](int from, int n, int& out) {
+        out = 0;
+        for (int i = from; i < from + n; ++i) {
+            const char16_t d = c[i].unicode();
+            if (d < u'0' || d > u'9')
+                return false;
+            out = out * 10 + (d - u'0');
+        }
+        return true;
+    };
+    int year, month, day, hour, minute, second, msec;
+    if (!number(0, 4, year) || c[4] != u'-' || !number(5, 2, month) || c[7] != u'-' ||
+        !number(8, 2, day) || c[10] != u'T' || !number(11, 2, hour) || c[13] != u':' ||
+        !number(14, 2, minute) || c[16] != u':' || !number(17, 2, second) || c[19] != u'.' ||
+        !number(20, 3, msec) || c[23] != u'Z')
+        return std::nullopt;
+    // (A leap second, hour 24 and year 0 have no single form to write back.)
+    const QDate date(year, month, day);
+    if (hour > 23 || minute > 59 || second > 59 || year < 1 || !date.isValid())
+        return std::nullopt;
+    return (date.toJulianDay() - kJulianDayOf1970) * kMsecsPerDay +
+           ((hour * 60 + minute) * 60 + second) * qint64(1000) + msec;
+}
+
+void ListeningEvent::writeTime(QByteArray& out, qint64 msecs) {
+    const qint64 days = floorDiv(msecs, kMsecsPerDay);
+    const auto inDay = int(msecs - days * kMsecsPerDay);
+    int year = 0, month = 0, day = 0;
+    QDate::fromJulianDay(days + kJulianDayOf1970).getDate(&year, &month, &day);
+    char text[24] = {0, 0,   0, 0, '-', 0, 0, '-', 0, 0, 'T', 0,
+                     0, ':', 0, 0, ':', 0, 0, '.', 0, 0, 0,   'Z'};
+    writeDigits(text, 4, year);
+    writeDigits(text + 5, 2, month);
+    writeDigits(text + 8, 2, day);
+    writeDigits(text + 11, 2, inDay / 3'600'000);
+    writeDigits(text + 14, 2, inDay / 60'000 % 60);
+    writeDigits(text + 17, 2, inDay / 1000 % 60);
+    writeDigits(text + 20, 3, inDay % 1000);
+    out.append(text, sizeof text);
+}
+
+ListeningHistory::ListeningHistory()
+    : m_data(std::make_shared<const Data>()) {}
+
+ListeningHistory::ListeningHistory(const JsonObject& object) {
+    // (A JsonObject holds each name once.)
+    auto data = std::make_shared<Data>();
+    std::shared_ptr<Block> block;
+    for (const auto& [id, value] : object) {
+        if (!block || block->size() == kBlock) {
+            block = std::make_shared<Block>();
+            block->reserve(kBlock);
+            data->blocks.push_back(block);
+        }
+        block->emplace_back(id, value);
+    }
+    data->size = object.size();
+    m_data = std::move(data);
+}
+
+std::optional<ListeningHistory> ListeningHistory::parse(QByteArrayView text) {
+    std::vector<std::shared_ptr<Block>> blocks;
+    std::size_t size = 0;
+    // Where each id is, for a repeated one; the views are of the kept ids.
+    QHash<QStringView, std::size_t> at;
+    // Years of history name the same few thousand tracks: one copy of each.
+    QSet<QString> trackIds;
+    const bool isObject = Json::parseMembers(text, [&](QString&& id, Json&& value) {
+        ListeningEvent event(std::move(id), std::move(value));
+        if (event.m_wellFormed) {
+            const auto known = trackIds.constFind(event.m_trackId);
+            if (known != trackIds.cend())
+                event.m_trackId = *known;
+            else
+                trackIds.insert(event.m_trackId);
+        }
+        const auto seen = at.constFind(event.m_id);
+        if (seen != at.cend()) {
+            ListeningEvent& kept = (*blocks[*seen / kBlock])[*seen % kBlock];
+            event.m_id = kept.m_id;
+            kept = std::move(event);
+            return;
+        }
+        if (blocks.empty() || blocks.back()->size() == kBlock) {
+            blocks.push_back(std::make_shared<Block>());
+            blocks.back()->reserve(kBlock);
+        }
+        blocks.back()->push_back(std::move(event));
+        at.insert(blocks.back()->back().m_id, size++);
+    });
+    if (!isObject)
+        return std::nullopt;
+    auto data = std::make_shared<Data>();
+    data->blocks.assign(blocks.begin(), blocks.end());
+    data->size = size;
+    return ListeningHistory(std::move(data));
+}
+
+const ListeningEvent* ListeningHistory::find(QStringView id, std::size_t* block,
+                                             std::size_t* index) const {
+    // The event looked for is mostly the newest.
+    const auto& blocks = m_data->blocks;
+    for (std::size_t b = blocks.size(); b-- > 0;) {
+        const Block& events = *blocks[b];
+        for (std::size_t i = events.size(); i-- > 0;) {
+            if (events[i].m_id != id)
+                continue;
+            if (block)
+                *block = b;
+            if (index)
+                *index = i;
+            return &events[i];
+        }
+    }
+    return nullptr;
+}
+
+Json ListeningHistory::operator[](QStringView id) const {
+    const ListeningEvent* e = find(id);
+    return e ? e->toJson() : Json();
+}
+
+ListeningHistory ListeningHistory::with(const QString& id, Json event) const {
+    auto data = std::make_shared<Data>(*m_data);
+    ListeningEvent made(id, std::move(event));
+    std::size_t b = 0;
+    std::size_t i = 0;
+    if (find(id, &b, &i)) {
+        auto block = std::make_shared<Block>(*data->blocks[b]);
+        (*block)[i] = std::move(made);
+        data->blocks[b] = std::move(block);
+        return ListeningHistory(std::move(data));
+    }
+    // Added to the last block, copied, or to a new one.
+    auto block = std::make_shared<Block>();
+    block->reserve(kBlock);
+    const bool room = !data->blocks.empty() && data->blocks.back()->size() < kBlock;
+    if (room)
+        block->insert(block->end(), data->blocks.back()->begin(), data->blocks.back()->end());
+    block->push_back(std::move(made));
+    if (room)
+        data->blocks.back() = std::move(block);
+    else
+        data->blocks.push_back(std::move(block));
+    ++data->size;
+    return ListeningHistory(std::move(data));
+}
+
+Json ListeningHistory::toJson() const {
+    JsonObject object;
+    object.reserve(size());
+    forEach([&](const ListeningEvent& e) { object.append(e.id(), e.toJson()); });
+    return Json(std::move(object));
+}
+
+QByteArray ListeningHistory::toText() const {
+    QByteArray out;
+    // A well-formed event takes ~170 bytes.
+    out.reserve(qsizetype(size() * 180 + 2));
+    out.append('{');
+    bool first = true;
+    forEach([&](const ListeningEvent& e) {
+        if (!first)
+            out.append(',');
+        first = false;
+        Json(e.id()).dumpTo(out);
+        out.append(':');
+        e.writeTo(out);
+    });
+    out.append('}');
+    return out;
+}
