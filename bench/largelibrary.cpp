@@ -81,7 +81,9 @@ QCoro::Task<> saveLibrary(AppController& c) {
     co_await s.write(mixesKey, Json(std::move(mixes)));
     const QString eventsKey = QStringLiteral("events");
     const ListeningHistory history = c.events;
-    co_await s.writeEncoded(eventsKey, [history] { return history.toText(); });
+    const auto encode = [history] { return history.toText(); };
+    QCoro::Task<> writing = s.writeEncoded(eventsKey, encode);
+    co_await writing;
     const QString embeddingsKey = QStringLiteral("embeddings");
     co_await s.write(embeddingsKey, Json(c.embeddings));
     const QString statsKey = QStringLiteral("stats");

@@ -217,13 +217,16 @@ QCoro::Task<> AppController::_checkpoint(bool skipped) {
     events = events.with(id, event);
     const bool queue = !demo && !current->demo();
     LocalStore* s = store.get();
-    // (Arguments are built before co_await: g++ 12 miscompiles QStringLiteral
-    // inside a co_await expression.)
+    // (Arguments and tasks are made before co_await: g++ 12 miscompiles
+    // QStringLiteral, and destroys a lambda's captures twice, inside a
+    // co_await expression.)
     const QString eventsKey = QStringLiteral("events");
     // The history as it is now, for the store and the statistics alike;
     // its text is made on the store's thread.
     const ListeningHistory history = events;
-    co_await s->writeEncoded(eventsKey, [history] { return history.toText(); });
+    const auto encode = [history] { return history.toText(); };
+    QCoro::Task<> writing = s->writeEncoded(eventsKey, encode);
+    co_await writing;
     if (queue) {
         const routes::QueuedAction action = routes::E1(event);
         co_await s->enqueue(action.id, action.method, action.route, action.payload);

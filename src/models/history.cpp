@@ -5,17 +5,25 @@
 #include <QSet>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
 constexpr qint64 kMsecsPerDay = 86'400'000;
 constexpr qint64 kJulianDayOf1970 = 2'440'588;
 
-constexpr std::array<const char16_t*, 5> kFields = {u"id", u"track_id", u"listened_seconds",
-                                                    u"skipped", u"played_at"};
+constexpr std::array<QStringView, 5> kFields = {u"id", u"track_id", u"listened_seconds",
+                                               u"skipped", u"played_at"};
 
 qint64 floorDiv(qint64 a, qint64 b) {
     return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
+}
+
+// (Qt's own comparison of a string with a view is a general one, a
+// measurable part of reading years of history.)
+bool sameText(QStringView a, QStringView b) {
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), std::size_t(a.size()) * sizeof(char16_t)) == 0;
 }
 
 void writeDigits(char* at, int n, int value) {
@@ -34,16 +42,19 @@ ListeningEvent::ListeningEvent(QString id, Json value)
     const JsonObject* o = value.isObject() ? &value.toObject() : nullptr;
     bool named = o && o->size() == kFields.size();
     for (std::size_t i = 0; named && i < kFields.size(); ++i)
-        named = (o->begin() + std::ptrdiff_t(i))->first == QStringView(kFields[i]);
+        named = sameText((o->begin() + std::ptrdiff_t(i))->first, kFields[i]);
     if (named) {
-        const Json& eventId = (*o)[u"id"];
-        const Json& trackId = (*o)[u"track_id"];
-        const Json& seconds = (*o)[u"listened_seconds"];
-        const Json& skipped = (*o)[u"skipped"];
-        const Json& playedAt = (*o)[u"played_at"];
+        const auto field = [o](std::size_t i) -> const Json& {
+            return (o->begin() + std::ptrdiff_t(i))->second;
+        };
+        const Json& eventId = field(0);
+        const Json& trackId = field(1);
+        const Json& seconds = field(2);
+        const Json& skipped = field(3);
+        const Json& playedAt = field(4);
         const std::optional<qint64> time =
             playedAt.isString() ? parseTime(playedAt.toString()) : std::nullopt;
-        if (eventId.isString() && eventId.toString() == m_id && trackId.isString() &&
+        if (eventId.isString() && sameText(eventId.toString(), m_id) && trackId.isString() &&
             seconds.isNumber() && !seconds.isInteger() && skipped.isBool() && time) {
             m_trackId = trackId.toString();
             m_seconds = seconds.toDouble();
