@@ -288,7 +288,8 @@ std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString
     // gone: after it ran, failed, or was dropped unused (its value missing,
     // the read failed, the store closed first).
     auto decoded = std::make_shared<QSemaphore>();
-    constexpr int kDecodedAside = 3;
+    // How many there are: counted as they are made, below.
+    int aside = 0;
     class Release {
     public:
         explicit Release(std::shared_ptr<QSemaphore> semaphore)
@@ -307,7 +308,8 @@ std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString
             return decoded;
         };
     };
-    const auto keepAside = [keep, decoded](auto decode, auto field) {
+    const auto keepAside = [keep, decoded, &aside](auto decode, auto field) {
+        ++aside;
         return [done = std::make_shared<const Release>(decoded),
                 kept = keep(decode, field)](const auto& value) { return kept(value); };
     };
@@ -325,9 +327,11 @@ std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString
         s.readDecoded(QStringLiteral("discovery"), keep(discoveryFrom, &RankingInputs::discovery)),
         // Queued on the same workers after the decodings, so they have all
         // started when it waits for them, however few the workers are.
-        s.after([found, decoded] {
-            return LocalStore::runInBackground([found, decoded] {
-                decoded->acquire(kDecodedAside);
+        // (Made last: the members of a braced list are made in order, so
+        // every decoding aside is counted by now.)
+        s.after([found, decoded, aside] {
+            return LocalStore::runInBackground([found, decoded, aside] {
+                decoded->acquire(aside);
                 return rank(found);
             });
         }),
