@@ -248,35 +248,7 @@ public:
             parseDocument();
             return false;
         }
-        ++m_p;
-        skipSpace();
-        if (m_p != m_end && *m_p == '}') {
-            ++m_p;
-        } else {
-            for (;;) {
-                skipSpace();
-                if (m_p == m_end || *m_p != '"')
-                    fail("expected a member name");
-                QString key = parseString(false);
-                skipSpace();
-                if (m_p == m_end || *m_p != ':')
-                    fail("expected ':'");
-                ++m_p;
-                skipSpace();
-                member(std::move(key), parseValue(1));
-                skipSpace();
-                if (m_p == m_end)
-                    fail("unexpected end of text");
-                if (*m_p == ',') {
-                    ++m_p;
-                    continue;
-                }
-                if (*m_p != '}')
-                    fail("expected ',' or '}'");
-                ++m_p;
-                break;
-            }
-        }
+        readMembers(1, member);
         skipSpace();
         if (m_p != m_end)
             fail("unexpected text after the value");
@@ -326,20 +298,15 @@ private:
         }
     }
 
-    Json parseObject(int depth) {
-        if (depth > kMaxDepth)
-            fail("nesting too deep");
+    // The members of the object that starts here, each handed to
+    // `member(name, value)` as it is read.
+    template <typename Member> void readMembers(int depth, Member&& member) {
         ++m_p; // {
-        JsonObject object;
         skipSpace();
         if (m_p != m_end && *m_p == '}') {
             ++m_p;
-            return Json(std::move(object));
+            return;
         }
-        // Members gather on a stack shared by every level and move into a
-        // list of their exact number at the end: one allocation per object,
-        // none of them larger than needed.
-        const std::size_t base = m_members.size();
         for (;;) {
             skipSpace();
             if (m_p == m_end || *m_p != '"')
@@ -352,8 +319,7 @@ private:
                 fail("expected ':'");
             ++m_p;
             skipSpace();
-            Json value = parseValue(depth);
-            m_members.emplace_back(std::move(key), std::move(value));
+            member(std::move(key), parseValue(depth));
             skipSpace();
             if (m_p == m_end)
                 fail("unexpected end of text");
@@ -364,8 +330,21 @@ private:
             if (*m_p != '}')
                 fail("expected ',' or '}'");
             ++m_p;
-            break;
+            return;
         }
+    }
+
+    Json parseObject(int depth) {
+        if (depth > kMaxDepth)
+            fail("nesting too deep");
+        // Members gather on a stack shared by every level and move into a
+        // list of their exact number at the end: one allocation per object,
+        // none of them larger than needed.
+        const std::size_t base = m_members.size();
+        readMembers(depth, [this](QString&& key, Json&& value) {
+            m_members.emplace_back(std::move(key), std::move(value));
+        });
+        JsonObject object;
         object.m_members.assign(std::make_move_iterator(m_members.begin() + std::ptrdiff_t(base)),
                                 std::make_move_iterator(m_members.end()));
         m_members.resize(base);
