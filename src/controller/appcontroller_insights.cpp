@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr qint64 kMsecsPerDay = 86'400'000;
-
 [[noreturn]] void badShape(const QString& what) {
     throw RecordError(what.toStdString());
 }
@@ -192,13 +190,10 @@ JsonObject statsOf(const QList<Track>& tracks, const ListeningHistory& events) {
         double s = 0;
         if (event.wellFormed()) {
             s = event.listenedSeconds();
-            const qint64 day = event.playedAtMsecs() / kMsecsPerDay -
-                               (event.playedAtMsecs() % kMsecsPerDay < 0 ? 1 : 0);
+            const qint64 day = event.playedOnDay();
             if (day != lastDayNumber) {
                 lastDayNumber = day;
-                QByteArray time;
-                ListeningEvent::writeTime(time, day * kMsecsPerDay);
-                toDay(QString::fromLatin1(time.left(10)));
+                toDay(ListeningEvent::dayText(day));
             }
         } else {
             const Json value = event.toJson();

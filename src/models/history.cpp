@@ -12,8 +12,8 @@ namespace {
 constexpr qint64 kMsecsPerDay = 86'400'000;
 constexpr qint64 kJulianDayOf1970 = 2'440'588;
 
-constexpr std::array<QStringView, 5> kFields = {u"id", u"track_id", u"listened_seconds",
-                                               u"skipped", u"played_at"};
+constexpr std::array<QStringView, 5> kFields = {u"id", u"track_id", u"listened_seconds", u"skipped",
+                                                u"played_at"};
 
 qint64 floorDiv(qint64 a, qint64 b) {
     return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
@@ -65,6 +65,16 @@ ListeningEvent::ListeningEvent(QString id, Json value)
         }
     }
     m_other = std::move(value);
+}
+
+qint64 ListeningEvent::playedOnDay() const {
+    return floorDiv(m_playedAt, kMsecsPerDay);
+}
+
+QString ListeningEvent::dayText(qint64 day) {
+    QByteArray time;
+    writeTime(time, day * kMsecsPerDay);
+    return QString::fromLatin1(time.first(10));
 }
 
 const QString& ListeningEvent::trackId() const {

@@ -30,6 +30,8 @@ public:
     [[nodiscard]] bool skipped() const { return m_skipped; }
     // UTC, milliseconds since 1970.
     [[nodiscard]] qint64 playedAtMsecs() const { return m_playedAt; }
+    // The UTC day it was played on, counted from 1 January 1970.
+    [[nodiscard]] qint64 playedOnDay() const;
 
     // The stored value.
     [[nodiscard]] Json toJson() const;
@@ -40,6 +42,8 @@ public:
     static std::optional<qint64> parseTime(const QString& text);
     // The same form back (years 1 to 9999).
     static void writeTime(QByteArray& out, qint64 msecs);
+    // A day as playedOnDay() counts it, as "yyyy-MM-dd".
+    static QString dayText(qint64 day);
 
 private:
     friend class ListeningHistory;

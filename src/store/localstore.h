@@ -96,8 +96,8 @@ public:
     QCoro::Task<> write(QString key, Json value);
     // Writes what `encode` makes of the caller's data (a value, or its JSON
     // text), made on the store's thread in its turn, so that large documents
-    // are never built on the caller's. What `encode` throws is thrown where the write is awaited,
-    // and the stored value stays as it was.
+    // are never built on the caller's. What `encode` throws is thrown where
+    // the write is awaited, and the stored value stays as it was.
     template <typename Encode> QCoro::Task<> writeEncoded(QString key, Encode encode);
     QCoro::Task<> enqueue(QString id, QString method, QString route, Json payload);
     QCoro::Task<QList<PendingAction>> pending();
