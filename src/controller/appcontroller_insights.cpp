@@ -174,27 +174,27 @@ JsonObject statsOf(const QList<Track>& tracks, const ListeningHistory& events) {
     // Each track's artist's place, found once per track.
     std::vector<qsizetype> artistOf(std::size_t(tracks.size()), -1);
     OrderedTotals days;
-    // A history comes in order, mostly many events a day: the last day's
-    // place, and its number while the events are well-formed ones.
-    QString lastDay;
-    constexpr qint64 kNoDay = std::numeric_limits<qint64>::min();
-    qint64 lastDayNumber = kNoDay;
+    // Each day's place: for well-formed events by the day's number, the
+    // last one at hand (a history comes mostly in order, many events a
+    // day); for others by the day's text.
+    QHash<qint64, std::size_t> dayByNumber;
+    qint64 lastDay = std::numeric_limits<qint64>::min();
     std::size_t lastDaySlot = 0;
-    const auto toDay = [&](QStringView day) {
-        if (day != lastDay) {
-            lastDay = day.toString();
-            lastDaySlot = days.slot(lastDay);
-        }
-    };
     events.forEach([&](const ListeningEvent& event) {
         double s = 0;
+        std::size_t daySlot = 0;
         if (event.wellFormed()) {
             s = event.listenedSeconds();
             const qint64 day = event.playedOnDay();
-            if (day != lastDayNumber) {
-                lastDayNumber = day;
-                toDay(ListeningEvent::dayText(day));
+            if (day != lastDay) {
+                const auto known = dayByNumber.constFind(day);
+                lastDaySlot =
+                    known != dayByNumber.cend()
+                        ? *known
+                        : *dayByNumber.insert(day, days.slot(ListeningEvent::dayText(day)));
+                lastDay = day;
             }
+            daySlot = lastDaySlot;
         } else {
             const Json value = event.toJson();
             const Json& seconds = value[u"listened_seconds"];
@@ -202,10 +202,9 @@ JsonObject statsOf(const QList<Track>& tracks, const ListeningHistory& events) {
             if (!seconds.isNumber() || !playedAt.isString() || playedAt.toString().size() < 10)
                 badShape(QStringLiteral("the listening event %1 is damaged").arg(event.id()));
             s = seconds.toDouble();
-            lastDayNumber = kNoDay;
-            toDay(QStringView(playedAt.toString()).left(10));
+            daySlot = days.slot(QStringView(playedAt.toString()).left(10));
         }
-        days.add(lastDaySlot, s);
+        days.add(daySlot, s);
         const QString& trackId = event.trackId();
         const auto track = firstTrack.constFind(trackId);
         const bool inLibrary = track != firstTrack.cend();

@@ -161,17 +161,30 @@ void ListeningEvent::writeTime(QByteArray& out, qint64 msecs) {
 ListeningHistory::ListeningHistory()
     : m_data(std::make_shared<const Data>()) {}
 
+// Years of history name the same few thousand tracks: one copy of each,
+// which also keeps what the statistics read of them close together.
+void ListeningHistory::shareTrackId(QSet<QString>& trackIds, ListeningEvent& event) {
+    if (!event.m_wellFormed)
+        return;
+    const auto known = trackIds.constFind(event.m_trackId);
+    if (known != trackIds.cend())
+        event.m_trackId = *known;
+    else
+        trackIds.insert(event.m_trackId);
+}
+
 ListeningHistory::ListeningHistory(const JsonObject& object) {
     // (A JsonObject holds each name once.)
     auto data = std::make_shared<Data>();
     std::shared_ptr<Block> block;
+    QSet<QString> trackIds;
     for (const auto& [id, value] : object) {
         if (!block || block->size() == kBlock) {
             block = std::make_shared<Block>();
             block->reserve(kBlock);
             data->blocks.push_back(block);
         }
-        block->emplace_back(id, value);
+        shareTrackId(trackIds, block->emplace_back(id, value));
     }
     data->size = object.size();
     m_data = std::move(data);
@@ -182,17 +195,10 @@ std::optional<ListeningHistory> ListeningHistory::parse(QByteArrayView text) {
     std::size_t size = 0;
     // Where each id is, for a repeated one; the views are of the kept ids.
     QHash<QStringView, std::size_t> at;
-    // Years of history name the same few thousand tracks: one copy of each.
     QSet<QString> trackIds;
     const bool isObject = Json::parseMembers(text, [&](QString&& id, Json&& value) {
         ListeningEvent event(std::move(id), std::move(value));
-        if (event.m_wellFormed) {
-            const auto known = trackIds.constFind(event.m_trackId);
-            if (known != trackIds.cend())
-                event.m_trackId = *known;
-            else
-                trackIds.insert(event.m_trackId);
-        }
+        shareTrackId(trackIds, event);
         const auto seen = at.constFind(event.m_id);
         if (seen != at.cend()) {
             ListeningEvent& kept = (*blocks[*seen / kBlock])[*seen % kBlock];
