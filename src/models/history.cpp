@@ -161,64 +161,73 @@ void ListeningEvent::writeTime(QByteArray& out, qint64 msecs) {
 ListeningHistory::ListeningHistory()
     : m_data(std::make_shared<const Data>()) {}
 
-// Years of history name the same few thousand tracks: one copy of each,
-// which also keeps what the statistics read of them close together.
-void ListeningHistory::shareTrackId(QSet<QString>& trackIds, ListeningEvent& event) {
-    if (!event.m_wellFormed)
-        return;
-    const auto known = trackIds.constFind(event.m_trackId);
-    if (known != trackIds.cend())
-        event.m_trackId = *known;
-    else
-        trackIds.insert(event.m_trackId);
-}
-
-ListeningHistory::ListeningHistory(const JsonObject& object) {
-    // (A JsonObject holds each name once.)
-    auto data = std::make_shared<Data>();
-    std::shared_ptr<Block> block;
-    QSet<QString> trackIds;
-    for (const auto& [id, value] : object) {
-        if (!block || block->size() == kBlock) {
-            block = std::make_shared<Block>();
-            block->reserve(kBlock);
-            data->blocks.push_back(block);
-        }
-        shareTrackId(trackIds, block->emplace_back(id, value));
-    }
-    data->size = object.size();
-    m_data = std::move(data);
-}
-
-std::optional<ListeningHistory> ListeningHistory::parse(QByteArrayView text) {
+// A history as it is read: events added in order, in blocks, sharing the
+// track ids of years of history (the same few thousand tracks: one copy
+// of each, which also keeps what the statistics read of them together).
+struct ListeningHistory::Building {
     std::vector<std::shared_ptr<Block>> blocks;
     std::size_t size = 0;
-    // Where each id is, for a repeated one; the views are of the kept ids.
-    QHash<QStringView, std::size_t> at;
     QSet<QString> trackIds;
-    const bool isObject = Json::parseMembers(text, [&](QString&& id, Json&& value) {
-        ListeningEvent event(std::move(id), std::move(value));
-        shareTrackId(trackIds, event);
-        const auto seen = at.constFind(event.m_id);
-        if (seen != at.cend()) {
-            ListeningEvent& kept = (*blocks[*seen / kBlock])[*seen % kBlock];
-            event.m_id = kept.m_id;
-            kept = std::move(event);
+
+    void shareTrackId(ListeningEvent& event) {
+        if (!event.m_wellFormed)
             return;
-        }
+        const auto known = trackIds.constFind(event.m_trackId);
+        if (known != trackIds.cend())
+            event.m_trackId = *known;
+        else
+            trackIds.insert(event.m_trackId);
+    }
+
+    ListeningEvent& add(ListeningEvent event) {
+        shareTrackId(event);
         if (blocks.empty() || blocks.back()->size() == kBlock) {
             blocks.push_back(std::make_shared<Block>());
             blocks.back()->reserve(kBlock);
         }
-        blocks.back()->push_back(std::move(event));
-        at.insert(blocks.back()->back().m_id, size++);
+        ++size;
+        return blocks.back()->emplace_back(std::move(event));
+    }
+
+    ListeningEvent& at(std::size_t i) { return (*blocks[i / kBlock])[i % kBlock]; }
+
+    ListeningHistory finish() {
+        auto data = std::make_shared<Data>();
+        data->blocks.assign(blocks.begin(), blocks.end());
+        data->size = size;
+        return ListeningHistory(std::move(data));
+    }
+};
+
+ListeningHistory::ListeningHistory(const JsonObject& object) {
+    // (A JsonObject holds each name once.)
+    Building building;
+    for (const auto& [id, value] : object)
+        building.add(ListeningEvent(id, value));
+    *this = building.finish();
+}
+
+std::optional<ListeningHistory> ListeningHistory::parse(QByteArrayView text) {
+    Building building;
+    // Where each id is, for a repeated one; the views are of the kept ids.
+    QHash<QStringView, std::size_t> at;
+    const bool isObject = Json::parseMembers(text, [&](QString&& id, Json&& value) {
+        ListeningEvent event(std::move(id), std::move(value));
+        const auto seen = at.constFind(event.m_id);
+        if (seen == at.cend()) {
+            const std::size_t place = building.size;
+            at.insert(building.add(std::move(event)).m_id, place);
+            return;
+        }
+        // Its first place, its last value.
+        ListeningEvent& kept = building.at(*seen);
+        building.shareTrackId(event);
+        event.m_id = kept.m_id;
+        kept = std::move(event);
     });
     if (!isObject)
         return std::nullopt;
-    auto data = std::make_shared<Data>();
-    data->blocks.assign(blocks.begin(), blocks.end());
-    data->size = size;
-    return ListeningHistory(std::move(data));
+    return building.finish();
 }
 
 const ListeningEvent* ListeningHistory::find(QStringView id, std::size_t* block,

@@ -106,7 +106,7 @@ private:
     // the size at which the allocator gives a block pages of its own.
     static constexpr std::size_t kBlock = 1024;
 
-    static void shareTrackId(QSet<QString>& trackIds, ListeningEvent& event);
+    struct Building;
     explicit ListeningHistory(std::shared_ptr<const Data> data)
         : m_data(std::move(data)) {}
     [[nodiscard]] const ListeningEvent* find(QStringView id, std::size_t* block = nullptr,
