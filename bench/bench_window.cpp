@@ -2,7 +2,8 @@
 // process: the UI thread's time for a like, for one keystroke in the search
 // field, the frames of scrolling "Моя музыка" from top to bottom, playTrack
 // of a local file until sound (with mpv's command-line player on the same
-// file for comparison), and the process's CPU while a track plays with the
+// file for comparison; the first play of a process apart, as it loads
+// libmpv), and the process's CPU while a track plays with the
 // window shown and nothing else happens; and, without a window, the parts of
 // start-up with the large cache and the listening checkpoint of an offline
 // player (the event written, the statistics made again).
@@ -10,6 +11,7 @@
 //   bench_window like|search|scroll|load|checkpoint [runs]  (QT_QPA_PLATFORM=offscreen)
 //   bench_window idle [runs]                     (a real display, e.g. Xvfb)
 //   bench_window play|mpv [runs]
+//   bench_window firstplay                       (one sample: libmpv loads on the way)
 //
 // Prints one "sample <name> <value>" line per measurement.
 #include "largelibrary.h"
@@ -295,6 +297,23 @@ int play(int runs) {
     return 0;
 }
 
+// The first play of a player that nothing used before: libmpv's libraries
+// load and its engine starts on the way. One sample per process (the
+// libraries stay loaded once they are).
+int firstPlay() {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.wav"));
+    if (!writeSineWav(a, 10.0, 44100, 2))
+        return 1;
+    ControllerHarness harness;
+    AppController& c = harness.start();
+    const double ms = playUntilSound(c, localTrack(QStringLiteral("a"), a, 10));
+    if (ms < 0)
+        return 1;
+    sample("first_play_ms", ms);
+    return 0;
+}
+
 // mpv's own time from starting the file to a position past 0, taken inside
 // mpv so that starting the process does not count.
 int mpv(int runs) {
@@ -361,9 +380,11 @@ int main(int argc, char** argv) {
         return idle(runs);
     if (mode == "play")
         return play(runs);
+    if (mode == "firstplay")
+        return firstPlay();
     if (mode == "mpv")
         return mpv(runs);
-    std::fprintf(stderr,
-                 "usage: bench_window like|search|scroll|load|checkpoint|idle|play|mpv [runs]\n");
+    std::fprintf(stderr, "usage: bench_window "
+                         "like|search|scroll|load|checkpoint|idle|play|firstplay|mpv [runs]\n");
     return 2;
 }

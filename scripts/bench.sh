@@ -59,6 +59,9 @@ done
 step "playback against mpv"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_window" play 20 2>/dev/null >>"$samples"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_window" mpv 20 2>/dev/null >>"$samples"
+for ((i = 0; i < runs; ++i)); do
+  QT_QPA_PLATFORM=offscreen "$build/bench/bench_window" firstplay 2>/dev/null >>"$samples"
+done
 step "start-up, memory and idle playback under Xvfb"
 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" \
   "$0" --display-part "$work" 2>/dev/null >>"$samples"
@@ -88,6 +91,7 @@ Scrolling, 99th percentile frame|scroll_p99_ms|ms|32|median
 Scrolling, worst frame|scroll_worst_ms|ms|32|max
 playTrack to sound|play_ms|ms|mpv*1.2|median
 mpv CLI start-file to sound|mpv_ms|ms|-|median
+First play, libmpv loading on the way|first_play_ms|ms|-|median
 Idle playback, window shown|idle_cpu_percent|%|3|median
 ROWS
 )

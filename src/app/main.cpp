@@ -2,6 +2,7 @@
 #include "audio/tavuneaudio.h"
 #include "controller/appcontroller.h"
 #include "controller/tasks.h"
+#include "firstinput.h"
 #include "mpris.h"
 #include "singleinstance.h"
 #include "tavunetheme.h"
@@ -45,32 +46,6 @@ void printReadyMark(AppController* controller) {
                      });
 }
 
-// Starts the player's engine after the window's first frame and the
-// controller's start-up, so that loading libmpv's libraries competes with
-// neither.
-void startEngineWhenShown(QQuickWindow* window, AppController* controller, MpvPlayer* player) {
-    const auto whenReady = [controller, player] {
-        if (controller->ready) {
-            player->startEngine();
-            return;
-        }
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(controller, &AppController::changed, player,
-                                       [controller, player, connection] {
-                                           if (!controller->ready)
-                                               return;
-                                           QObject::disconnect(*connection);
-                                           player->startEngine();
-                                       });
-    };
-    if (!window) {
-        whenReady();
-        return;
-    }
-    QObject::connect(window, &QQuickWindow::frameSwapped, player, whenReady,
-                     Qt::SingleShotConnection);
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -107,8 +82,8 @@ int main(int argc, char* argv[]) {
 
     // 2–3. libmpv (it parses numbers with the C locale only) and the player.
     // Its libraries load, and the engine starts, on the player's own thread
-    // once the window is up and the library shown (below), or at once when
-    // something is played before that.
+    // at the first input to the window (below), or when something is played
+    // before that (a media key, say).
     std::setlocale(LC_NUMERIC, "C");
     MpvPlayer player;
     TavuneAudio audio(&player);
@@ -137,7 +112,8 @@ int main(int argc, char* argv[]) {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window && qEnvironmentVariableIsSet("TAVUNE_STARTUP_MARKS"))
         printMappedMark(window);
-    startEngineWhenShown(window, &controller, &player);
+    if (window)
+        new FirstInput(window, [&player] { player.startEngine(); });
     const auto raise = [window] {
         if (!window)
             return;

@@ -5,7 +5,8 @@
 // libmpv's entry points, loaded at run time. Linked into the program, its
 // two hundred libraries would be loaded and relocated before main() runs,
 // about a fifth of a second here; loaded this way, that happens on the
-// player's engine thread once the window is up (MpvPlayer::startEngine).
+// player's engine thread when the player is first needed
+// (MpvPlayer::startEngine).
 // They are kept out of the global symbol scope.
 struct LibMpv {
     decltype(&::mpv_create) create;

@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 
 #include <atomic>
-#include <chrono>
 #include <clocale>
 #include <condition_variable>
 #include <coroutine>
@@ -54,8 +53,6 @@ enum Hook : uint64_t { HookLoad = 1, HookUnload };
 // Request ids start above the observed-property ids so that a stray id is never
 // mistaken for one of them while reading a log.
 constexpr uint64_t FirstRequestId = 1000;
-// When nothing has asked for the engine by then, it starts anyway.
-constexpr std::chrono::seconds kEngineStartAtLatest{3};
 
 // The fixed configuration, written before libmpv initialises.
 constexpr const char* Options[][2] = {
@@ -364,13 +361,14 @@ public:
         // Loading libmpv's libraries and initialising it take a while (and
         // the loading holds the dynamic loader, which the window's own
         // plugins need while it is built), so both run on a thread of their
-        // own once the engine is asked for: by the first operation, by
-        // startEngine(), or at the latest a few seconds after start. The UI
-        // thread goes on meanwhile and operations wait for it.
+        // own once the engine is asked for: by the first operation or by
+        // startEngine(). Until then the thread waits and libmpv's libraries
+        // are not loaded at all. The UI thread goes on meanwhile and
+        // operations wait for it.
         m_initThread = std::thread([this, audioOutput, cacheDirBytes, player] {
             {
                 std::unique_lock lock(m_gateMutex);
-                m_gate.wait_for(lock, kEngineStartAtLatest, [this] { return m_go; });
+                m_gate.wait(lock, [this] { return m_go; });
                 if (m_abandoned)
                     return;
             }

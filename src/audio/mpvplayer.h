@@ -40,7 +40,7 @@ public:
     [[nodiscard]] const PlayerState& state() const;
 
     // libmpv is loaded and started on a thread of its own when first needed:
-    // by an operation, by this call, or a few seconds after construction.
+    // by an operation or by this call. A player never used never loads it.
     void startEngine();
 
     QCoro::Task<> open(QString source, std::optional<HttpHeaders> headers = std::nullopt);

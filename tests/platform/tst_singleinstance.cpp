@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +73,11 @@ private Q_SLOTS:
             (log += first->readAllStandardError()).contains("asked this window to show itself"),
             log.constData(), 5000);
         QCOMPARE(first->state(), QProcess::Running);
+
+        // Nobody has used it: libmpv's libraries were never loaded.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(first->processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY2(!maps.readAll().contains("libmpv"), "an unused player loaded libmpv");
         stop(*first);
     }
 

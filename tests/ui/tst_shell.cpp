@@ -1,3 +1,4 @@
+#include "firstinput.h"
 #include "shellwindow.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QSignalSpy>
@@ -13,6 +15,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -134,6 +137,39 @@ private Q_SLOTS:
                      name);
         QCOMPARE(QGuiApplication::font().family(), QStringLiteral("Manrope"));
         QCOMPARE(w->window()->property("title").toString(), QStringLiteral("Tavune"));
+    }
+
+    void onlyAPersonsFirstInputCounts() {
+        int calls = 0;
+        new FirstInput(w->window(), [&calls] { ++calls; });
+        // The window shown, exposed, resized and drawn: nobody has used it.
+        w->resize(1000, 700);
+        w->settle();
+        // An event the program sends itself is not a person's.
+        QKeyEvent synthetic(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->window(), &synthetic);
+        QCOMPARE(calls, 0);
+
+        QTest::mouseMove(w->window(), QPoint(400, 300));
+        QCOMPARE(calls, 1);
+        QTest::mouseMove(w->window(), QPoint(420, 310));
+        QTest::keyClick(w->window(), Qt::Key_Shift);
+        QCOMPARE(calls, 1);
+
+        // Each kind of input is a first one.
+        const auto firstOf = [this](const std::function<void(QQuickWindow*)>& give) {
+            int n = 0;
+            auto* watcher = new FirstInput(w->window(), [&n] { ++n; });
+            give(w->window());
+            delete watcher;
+            return n;
+        };
+        QCOMPARE(firstOf([](QQuickWindow* win) { QTest::keyClick(win, Qt::Key_Shift); }), 1);
+        QCOMPARE(firstOf([](QQuickWindow* win) {
+                     QTest::mousePress(win, Qt::RightButton, {}, QPoint(5, 5));
+                     QTest::mouseRelease(win, Qt::RightButton, {}, QPoint(5, 5));
+                 }),
+                 1);
     }
 
     // ---- layout
