@@ -423,8 +423,8 @@ private Q_SLOTS:
     }
 
     void theEngineStartsWhenFirstNeeded() {
-        // A player nothing used goes without loading libmpv: its engine
-        // thread would otherwise wait for its start-at-the-latest time.
+        // A player nothing used goes without loading libmpv, at once: its
+        // engine thread is let go from the gate it waits at.
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 3; ++i)
