@@ -21,28 +21,9 @@ Item {
     implicitHeight: 252
     clip: true
 
-    Canvas {
-        id: ground
+    HeroGround {
         anchors.fill: parent
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        onPaint: {
-            const ctx = getContext("2d")
-            const r = 24
-            const b = card.borderWidth / 2
-            ctx.reset()
-            ctx.beginPath()
-            ctx.roundedRect(b, b, width - 2 * b, height - 2 * b, r, r)
-            const fill = ctx.createLinearGradient(0, 0, width, height)
-            fill.addColorStop(0, "#3A2A55")
-            fill.addColorStop(0.55, "#1E1730")
-            fill.addColorStop(1, "#111018")
-            ctx.fillStyle = fill
-            ctx.fill()
-            ctx.lineWidth = card.borderWidth
-            ctx.strokeStyle = "#2E2640"
-            ctx.stroke()
-        }
+        borderWidth: card.borderWidth
     }
 
     CoverArt {

@@ -10,17 +10,13 @@ std::atomic<int> g_paints{0};
 }
 
 CoverArt::CoverArt(QQuickItem* parent)
-    : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    setOpaquePainting(false);
-    setFillColor(Qt::transparent);
-}
+    : PaintedTexture(parent) {}
 
 void CoverArt::replacePainter(const CoverPainter& next) {
-    const bool repaint = next.shouldRepaint(m_painter);
+    const bool changed = next.shouldRepaint(m_painter);
     m_painter = next;
-    if (repaint)
-        update();
+    if (changed)
+        repaint();
 }
 
 void CoverArt::setSeed(int seed) {
@@ -48,11 +44,9 @@ void CoverArt::setCoverSize(qreal size) {
     Q_EMIT sizeChanged();
 }
 
-void CoverArt::paint(QPainter* painter) {
+void CoverArt::paint(QPainter& painter, double w, double h) {
     ++g_paints;
-    const double w = width();
-    const double h = height();
-    m_painter.paint(*painter, w, h);
+    m_painter.paint(painter, w, h);
     if (m_painter.hero())
         return;
     // Cut the corners out of what was drawn, with soft edges.
@@ -60,11 +54,10 @@ void CoverArt::paint(QPainter* painter) {
     corners.setFillRule(Qt::OddEvenFill);
     corners.addRect(QRectF(0, 0, w, h));
     corners.addRoundedRect(QRectF(0, 0, w, h), kCornerRadius, kCornerRadius);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    painter->fillPath(corners, Qt::black);
-    painter->restore();
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.fillPath(corners, Qt::black);
+    painter.restore();
 }
 
 int CoverArt::paintCount() {

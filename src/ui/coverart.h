@@ -1,15 +1,15 @@
 #pragma once
 
 #include "coverpainter.h"
+#include "paintedtexture.h"
 
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
 // A generated cover as a view: a square of side `size`, or the box its
 // parent gives it when no size is set, clipped to rounded corners (square
 // ones for a hero cover). The picture is a pure function of seed, hero and
 // size, so it is drawn again only when one of them changes.
-class CoverArt : public QQuickPaintedItem {
+class CoverArt : public PaintedTexture {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int seed READ seed WRITE setSeed NOTIFY seedChanged)
@@ -31,8 +31,6 @@ public:
     void setCoverSize(qreal size);
     void resetCoverSize() { setCoverSize(-1); }
 
-    void paint(QPainter* painter) override;
-
     // How many covers were painted in this process, for checking that a
     // view does not redraw what did not change.
     [[nodiscard]] static int paintCount();
@@ -41,6 +39,9 @@ Q_SIGNALS:
     void seedChanged();
     void heroChanged();
     void sizeChanged();
+
+protected:
+    void paint(QPainter& painter, double w, double h) override;
 
 private:
     void replacePainter(const CoverPainter& next);

@@ -346,6 +346,61 @@ private Q_SLOTS:
         QVERIFY(px(45, 0.5) != 0xFF000000u);
         QVERIFY(px(0.5, 45) != 0xFF000000u);
     }
+
+    // The hero card's ground, drawn in a window at two sizes: the gradient
+    // runs from corner to corner of the size it has now (not a picture of
+    // the last size stretched), inside a border, with the window showing
+    // through beyond the rounded corners.
+    void heroGroundFollowsItsSize() {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Tavune.Ui\n"
+                          "Window { width: 420; height: 260; visible: true; color: '#000000'\n"
+                          "  HeroGround { objectName: 'ground'; width: 400; height: 120 } }",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* ground = window->findChild<QQuickItem*>(QStringLiteral("ground"));
+        for (const QSizeF size : {QSizeF(400, 120), QSizeF(200, 240)}) {
+            ground->setSize(size);
+            const QImage shot = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+            const double dpr = shot.width() / 420.0;
+            const auto px = [&](double x, double y) {
+                return shot.pixel(int(x * dpr), int(y * dpr));
+            };
+            const double w = size.width();
+            const double h = size.height();
+            // The colour of the gradient at (x, y): stops at 0, 0.55 and 1
+            // along the line from the top-left to the bottom-right corner.
+            const auto expected = [&](double x, double y) {
+                const double t = (x * w + y * h) / (w * w + h * h);
+                const QColor a(t < 0.55 ? 0x3A2A55 : 0x1E1730);
+                const QColor b(t < 0.55 ? 0x1E1730 : 0x111018);
+                const double f = t < 0.55 ? t / 0.55 : (t - 0.55) / 0.45;
+                const auto mix = [f](int u, int v) { return int(std::lround(u + (v - u) * f)); };
+                return qRgb(mix(a.red(), b.red()), mix(a.green(), b.green()),
+                            mix(a.blue(), b.blue()));
+            };
+            for (const QPointF at : {QPointF(w * 0.9, h * 0.2), QPointF(w * 0.2, h * 0.8),
+                                     QPointF(w * 0.5, h * 0.5), QPointF(30, 30)})
+                QVERIFY2(near(px(at.x(), at.y()), expected(at.x(), at.y()), 3),
+                         qPrintable(QStringLiteral("%1 x %2 at (%3, %4)")
+                                        .arg(w)
+                                        .arg(h)
+                                        .arg(at.x())
+                                        .arg(at.y())));
+            // The border along the straight edges.
+            QVERIFY(near(px(w / 2, 0.5), 0xFF2E2640, 3));
+            QVERIFY(near(px(0.5, h / 2), 0xFF2E2640, 3));
+            // Beyond the rounded corners and the card, the window.
+            QCOMPARE(px(1, 1), 0xFF000000u);
+            QCOMPARE(px(w - 1.5, h - 1.5), 0xFF000000u);
+            QCOMPARE(px(w + 5, h / 2), 0xFF000000u);
+        }
+    }
 };
 
 QTEST_MAIN(TestCoverArt)
