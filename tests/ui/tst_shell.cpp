@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QQmlComponent>
+#include <QResource>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -136,6 +139,11 @@ private Q_SLOTS:
             QVERIFY2(QFile::exists(QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(name))),
                      name);
         QCOMPARE(QGuiApplication::font().family(), QStringLiteral("Manrope"));
+        // Read in place from the program, and found by the font engine.
+        QCOMPARE(QResource(QStringLiteral(":/fonts/Manrope-Regular.ttf")).compressionAlgorithm(),
+                 QResource::NoCompression);
+        QCOMPARE(QFontInfo(QGuiApplication::font()).family(), QStringLiteral("Manrope"));
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Material Icons")));
         QCOMPARE(w->window()->property("title").toString(), QStringLiteral("Tavune"));
     }
 
