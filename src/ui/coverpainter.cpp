@@ -53,22 +53,39 @@ QPen outline(const QColor& colour, double width) {
 
 // ---- The glow under the disc: a circle blurred by a true Gaussian.
 
-// One pass of a separable Gaussian over a single channel, rows then columns
-// by swapping the strides.
-void blurPass(const std::vector<float>& in, std::vector<float>& out, int side, int step, int lane,
+// The two passes of a separable Gaussian over a single channel of `side`
+// by `side` values, beyond whose edges everything is 0. Each output line is
+// a sum of whole input lines scaled by the kernel, so the inner loops run
+// along memory and the compiler vectorises them.
+void blurRows(const std::vector<float>& in, std::vector<float>& out, int side,
               const std::vector<float>& kernel) {
     const int radius = int(kernel.size() / 2);
-    for (int a = 0; a < side; ++a) {
-        const float* row = in.data() + std::size_t(a) * std::size_t(lane);
-        float* dest = out.data() + std::size_t(a) * std::size_t(lane);
-        for (int b = 0; b < side; ++b) {
-            const int from = std::max(0, b - radius);
-            const int to = std::min(side - 1, b + radius);
-            float sum = 0;
-            for (int k = from; k <= to; ++k)
-                sum +=
-                    row[std::size_t(k) * std::size_t(step)] * kernel[std::size_t(k - b + radius)];
-            dest[std::size_t(b) * std::size_t(step)] = sum;
+    std::fill(out.begin(), out.end(), 0.0f);
+    for (int y = 0; y < side; ++y) {
+        const float* row = in.data() + std::size_t(y) * std::size_t(side);
+        float* dest = out.data() + std::size_t(y) * std::size_t(side);
+        for (int k = -radius; k <= radius; ++k) {
+            // dest[x] += w * row[x + k] for every x with 0 <= x + k < side.
+            const float w = kernel[std::size_t(k + radius)];
+            const int from = std::max(0, -k);
+            const int to = std::min(side, side - k);
+            for (int x = from; x < to; ++x)
+                dest[x] += w * row[x + k];
+        }
+    }
+}
+
+void blurColumns(const std::vector<float>& in, std::vector<float>& out, int side,
+                 const std::vector<float>& kernel) {
+    const int radius = int(kernel.size() / 2);
+    std::fill(out.begin(), out.end(), 0.0f);
+    for (int y = 0; y < side; ++y) {
+        float* dest = out.data() + std::size_t(y) * std::size_t(side);
+        for (int k = std::max(-radius, -y); k <= std::min(radius, side - 1 - y); ++k) {
+            const float w = kernel[std::size_t(k + radius)];
+            const float* row = in.data() + std::size_t(y + k) * std::size_t(side);
+            for (int x = 0; x < side; ++x)
+                dest[x] += w * row[x];
         }
     }
 }
@@ -108,8 +125,8 @@ QImage renderGlow(const QColor& light, double e, double pixelsPerUnit) {
         for (int x = 0; x < side; ++x)
             a[std::size_t(y) * std::size_t(side) + std::size_t(x)] = line[x] / 255.0f;
     }
-    blurPass(a, b, side, 1, side, kernel); // along each row
-    blurPass(b, a, side, side, 1, kernel); // along each column
+    blurRows(a, b, side, kernel);
+    blurColumns(b, a, side, kernel);
 
     // Premultiplied light at alpha 0.18 times the blurred coverage.
     QImage glow(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -219,9 +236,11 @@ void CoverPainter::paintDisc(QPainter& p, double w, double h, double e, const QC
                              const QColor& light) const {
     // The glow's pixels follow the density the cover lands on, up to the
     // point where the blur is wide enough that more pixels add nothing but
-    // work: a smooth image scales up without visible loss.
+    // work: a smooth image scales up without visible loss. A large cover's
+    // glow is so made with fewer pixels than the cover has (a hero's with
+    // half as many each way).
     const double density = std::max(1.0, std::sqrt(std::abs(p.deviceTransform().determinant())));
-    const double pixelsPerUnit = std::max(1.0, std::min(density, kGlowSigmaPixels / (0.08 * e)));
+    const double pixelsPerUnit = std::min(density, kGlowSigmaPixels / (0.08 * e));
 
     p.save();
     p.translate(w / 2, h / 2);
