@@ -345,18 +345,22 @@ FocusScope {
         background: Rectangle { color: Theme.sidebar }
         Overlay.modal: Rectangle { color: "#99000000" }
 
-        Sidebar {
-            objectName: "drawerSidebar"
+        // Made only while the drawer can be opened (or is still open).
+        Loader {
             anchors.fill: parent
-            selected: shell.index
-            onNavigate: number => {
-                drawer.close()
-                shell.navigate(number)
-            }
-            onOpenMix: mixId => {
-                Controller.runCloseArtist()
-                drawer.close()
-                shell.openMix(mixId)
+            active: !shell.wide || drawer.visible
+            sourceComponent: Sidebar {
+                objectName: "drawerSidebar"
+                selected: shell.index
+                onNavigate: number => {
+                    drawer.close()
+                    shell.navigate(number)
+                }
+                onOpenMix: mixId => {
+                    Controller.runCloseArtist()
+                    drawer.close()
+                    shell.openMix(mixId)
+                }
             }
         }
     }

@@ -35,169 +35,173 @@ Rectangle {
         color: Theme.divider
     }
 
-    // ---- Wide
-    RowLayout {
-        objectName: "wideBar"
-        visible: bar.wide
+    // ---- Wide (each layout is made only while the window has its width)
+    Loader {
         anchors.fill: parent
         anchors.leftMargin: 18
         anchors.rightMargin: 18
-        spacing: 16
+        active: bar.wide
+        sourceComponent: RowLayout {
+            objectName: "wideBar"
+            spacing: 16
 
-        TrackBlock {
-            Layout.preferredWidth: 230
-            Layout.maximumWidth: 230
-        }
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 0
-            RowLayout {
-                Layout.alignment: Qt.AlignHCenter
-                spacing: 8
-                IconButton {
-                    objectName: "shuffleButton"
-                    symbol: "shuffle"
-                    symbolSize: 20
-                    symbolColor: Controller.shuffle ? Theme.accent : Theme.textMuted
-                    tip: "Перемешать"
-                    focusPolicy: Qt.TabFocus
-                    onClicked: Controller.runToggleShuffle()
-                }
-                IconButton {
-                    objectName: "previousButton"
-                    symbol: "previous"
-                    tip: "Предыдущий трек"
-                    focusPolicy: Qt.TabFocus
-                    onClicked: Controller.startPrevious()
-                }
-                PlayButton { objectName: "playButton" }
-                IconButton {
-                    objectName: "nextButton"
-                    symbol: "next"
-                    tip: "Следующий трек"
-                    focusPolicy: Qt.TabFocus
-                    onClicked: Controller.startNext()
-                }
-                IconButton {
-                    objectName: "repeatButton"
-                    symbol: Controller.repeatMode === 2 ? "repeatOne" : "repeat"
-                    symbolSize: 20
-                    symbolColor: Controller.repeatMode === 0 ? Theme.textMuted : Theme.accent
-                    tip: bar.repeatTip
-                    focusPolicy: Qt.TabFocus
-                    onClicked: Controller.runCycleRepeat()
-                }
+            TrackBlock {
+                Layout.preferredWidth: 230
+                Layout.maximumWidth: 230
             }
-            RowLayout {
+            ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 8
-                TimeText {
-                    objectName: "elapsedText"
-                    horizontalAlignment: Text.AlignRight
-                    text: Controller.clockText(Controller.position)
+                spacing: 0
+                RowLayout {
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 8
+                    IconButton {
+                        objectName: "shuffleButton"
+                        symbol: "shuffle"
+                        symbolSize: 20
+                        symbolColor: Controller.shuffle ? Theme.accent : Theme.textMuted
+                        tip: "Перемешать"
+                        focusPolicy: Qt.TabFocus
+                        onClicked: Controller.runToggleShuffle()
+                    }
+                    IconButton {
+                        objectName: "previousButton"
+                        symbol: "previous"
+                        tip: "Предыдущий трек"
+                        focusPolicy: Qt.TabFocus
+                        onClicked: Controller.startPrevious()
+                    }
+                    PlayButton { objectName: "playButton" }
+                    IconButton {
+                        objectName: "nextButton"
+                        symbol: "next"
+                        tip: "Следующий трек"
+                        focusPolicy: Qt.TabFocus
+                        onClicked: Controller.startNext()
+                    }
+                    IconButton {
+                        objectName: "repeatButton"
+                        symbol: Controller.repeatMode === 2 ? "repeatOne" : "repeat"
+                        symbolSize: 20
+                        symbolColor: Controller.repeatMode === 0 ? Theme.textMuted : Theme.accent
+                        tip: bar.repeatTip
+                        focusPolicy: Qt.TabFocus
+                        onClicked: Controller.runCycleRepeat()
+                    }
                 }
-                ProgressSlider {
-                    objectName: "progressSlider"
+                RowLayout {
                     Layout.fillWidth: true
-                }
-                TimeText {
-                    objectName: "totalText"
-                    text: Controller.clockText(Controller.duration)
-                }
-            }
-        }
-        IconButton {
-            objectName: "queueButton"
-            symbol: "queue"
-            symbolSize: 20
-            tip: "Очередь"
-            focusPolicy: Qt.TabFocus
-            onClicked: bar.showQueue()
-        }
-        IconButton {
-            objectName: "soundButton"
-            symbol: "tune"
-            symbolSize: 20
-            tip: "Звук и таймер"
-            focusPolicy: Qt.TabFocus
-            onClicked: bar.showAudioSettings()
-        }
-        Icon {
-            symbol: "volume"
-            size: 20
-            color: Theme.textMuted
-        }
-        Slider {
-            objectName: "volumeSlider"
-            Layout.preferredWidth: 100
-            from: 0
-            to: 1
-            value: Controller.volume
-            focusPolicy: Qt.TabFocus
-            onMoved: Controller.startSetVolume(value)
-        }
-    }
-
-    // ---- Narrow
-    ColumnLayout {
-        objectName: "narrowBar"
-        visible: !bar.wide
-        anchors.fill: parent
-        anchors.leftMargin: 14
-        anchors.rightMargin: 8
-        anchors.topMargin: 10
-        spacing: 0
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 4
-            TrackBlock { Layout.fillWidth: true }
-            AbstractButton {
-                objectName: "narrowPlayButton"
-                implicitWidth: 44
-                implicitHeight: 44
-                focusPolicy: Qt.TabFocus
-                hoverEnabled: true
-                contentItem: Item {
-                    Icon {
-                        anchors.centerIn: parent
-                        visible: !Controller.buffering
-                        symbol: Controller.playing ? "pause" : "play"
-                        size: 34
-                        color: Theme.accent
+                    spacing: 8
+                    TimeText {
+                        objectName: "elapsedText"
+                        horizontalAlignment: Text.AlignRight
+                        text: Controller.clockText(Controller.position)
                     }
-                    BusyIndicator {
-                        anchors.centerIn: parent
-                        width: 26
-                        height: 26
-                        visible: Controller.buffering
-                        running: visible
+                    ProgressSlider {
+                        objectName: "progressSlider"
+                        Layout.fillWidth: true
+                    }
+                    TimeText {
+                        objectName: "totalText"
+                        text: Controller.clockText(Controller.duration)
                     }
                 }
-                ToolTip.visible: hovered
-                ToolTip.text: Controller.playing ? "Пауза" : "Слушать"
-                ToolTip.delay: Theme.tooltipDelay
-                onClicked: Controller.startTogglePlay()
             }
             IconButton {
-                objectName: "narrowNextButton"
-                symbol: "next"
-                tip: "Следующий трек"
-                focusPolicy: Qt.TabFocus
-                onClicked: Controller.startNext()
-            }
-            IconButton {
-                objectName: "narrowQueueButton"
+                objectName: "queueButton"
                 symbol: "queue"
                 symbolSize: 20
                 tip: "Очередь"
                 focusPolicy: Qt.TabFocus
                 onClicked: bar.showQueue()
             }
+            IconButton {
+                objectName: "soundButton"
+                symbol: "tune"
+                symbolSize: 20
+                tip: "Звук и таймер"
+                focusPolicy: Qt.TabFocus
+                onClicked: bar.showAudioSettings()
+            }
+            Icon {
+                symbol: "volume"
+                size: 20
+                color: Theme.textMuted
+            }
+            Slider {
+                objectName: "volumeSlider"
+                Layout.preferredWidth: 100
+                from: 0
+                to: 1
+                value: Controller.volume
+                focusPolicy: Qt.TabFocus
+                onMoved: Controller.startSetVolume(value)
+            }
         }
-        ProgressSlider {
-            objectName: "narrowProgressSlider"
-            Layout.fillWidth: true
-            Layout.rightMargin: 6
+    }
+
+    // ---- Narrow
+    Loader {
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 8
+        anchors.topMargin: 10
+        active: !bar.wide
+        sourceComponent: ColumnLayout {
+            objectName: "narrowBar"
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                TrackBlock { Layout.fillWidth: true }
+                AbstractButton {
+                    objectName: "narrowPlayButton"
+                    implicitWidth: 44
+                    implicitHeight: 44
+                    focusPolicy: Qt.TabFocus
+                    hoverEnabled: true
+                    contentItem: Item {
+                        Icon {
+                            anchors.centerIn: parent
+                            visible: !Controller.buffering
+                            symbol: Controller.playing ? "pause" : "play"
+                            size: 34
+                            color: Theme.accent
+                        }
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            width: 26
+                            height: 26
+                            visible: Controller.buffering
+                            running: visible
+                        }
+                    }
+                    ToolTip.visible: hovered
+                    ToolTip.text: Controller.playing ? "Пауза" : "Слушать"
+                    ToolTip.delay: Theme.tooltipDelay
+                    onClicked: Controller.startTogglePlay()
+                }
+                IconButton {
+                    objectName: "narrowNextButton"
+                    symbol: "next"
+                    tip: "Следующий трек"
+                    focusPolicy: Qt.TabFocus
+                    onClicked: Controller.startNext()
+                }
+                IconButton {
+                    objectName: "narrowQueueButton"
+                    symbol: "queue"
+                    symbolSize: 20
+                    tip: "Очередь"
+                    focusPolicy: Qt.TabFocus
+                    onClicked: bar.showQueue()
+                }
+            }
+            ProgressSlider {
+                objectName: "narrowProgressSlider"
+                Layout.fillWidth: true
+                Layout.rightMargin: 6
+            }
         }
     }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 // The player bar and its two sheets in the real window, over the demo
 // library played by real libmpv on the null output. The controller's
@@ -21,6 +22,9 @@ class TestPlayerBar : public QObject {
     QQuickItem* item(const char* name) const { return w->item(QString::fromLatin1(name), true); }
     QString text(const char* name) const { return item(name)->property("text").toString(); }
     static bool shown(const QQuickItem* i) {
+        // An item not made is not shown either.
+        if (!i)
+            return false;
         for (; i; i = i->parentItem())
             if (!i->isVisible())
                 return false;
@@ -140,8 +144,12 @@ private Q_SLOTS:
         c->duration = duration;
         c->position = position;
         Q_EMIT c->changed();
-        for (const char* name : {"progressSlider", "narrowProgressSlider"}) {
-            QQuickItem* slider = w->item(QString::fromLatin1(name));
+        // Each layout has its own slider, made while the window has its width.
+        for (const auto& [width, name] :
+             {std::pair{800, "narrowProgressSlider"}, std::pair{1280, "progressSlider"}}) {
+            w->resize(width, 800);
+            QQuickItem* slider = item(name);
+            QVERIFY2(slider, name);
             QTRY_COMPARE(slider->property("to").toDouble(), maximum);
             QCOMPARE(slider->property("value").toDouble(), value);
         }
