@@ -2,22 +2,77 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <qt6keychain/keychain.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
-// Runs a keychain job and waits for it without blocking the UI thread.
-template <typename JobT> QCoro::Task<> runJob(JobT& job) {
-    job.setAutoDelete(false);
-    job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
+// The keyring's own thread. A keychain job talks to the Secret Service in
+// several round trips, each answered through the event loop of the thread
+// it runs on; at start-up the UI thread is busy building the window, and the
+// token read there waited for it (it came 20-40 ms after the first frame).
+class KeyringThread {
+public:
+    // An object living on the thread, to run jobs in its context.
+    static QObject* context() {
+        static KeyringThread instance;
+        return instance.m_context;
+    }
+
+private:
+    KeyringThread() {
+        m_thread.setObjectName(QStringLiteral("Keyring"));
+        m_context->moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~KeyringThread() {
+        m_thread.quit();
+        m_thread.wait();
+        delete m_context;
+    }
+
+    QThread m_thread;
+    QObject* m_context = new QObject;
+};
+
+struct JobResult {
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorString;
+    QString text;
+};
+
+// Makes a keychain job with `make` on the keyring's thread, runs it there
+// and gives what it found, waiting without blocking the UI thread.
+QCoro::Task<JobResult> runJob(std::function<QKeychain::Job*()> make) {
+    auto promise = std::make_shared<QPromise<JobResult>>();
+    QFuture<JobResult> done = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(KeyringThread::context(), [make = std::move(make), promise] {
+        QKeychain::Job* job = make();
+        job->setAutoDelete(true);
+        QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job* finished) {
+            JobResult result{finished->error(), finished->errorString(), {}};
+            if (const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
+                result.text = read->textData();
+            promise->addResult(std::move(result));
+            promise->finish();
+        });
+        job->start();
+    });
+    const JobResult result = co_await done;
+    co_return result;
 }
 
 } // namespace
@@ -25,32 +80,47 @@ template <typename JobT> QCoro::Task<> runJob(JobT& job) {
 KeychainSecretStore::KeychainSecretStore(QString service)
     : m_service(std::move(service)) {}
 
+// (The jobs and tasks are made before co_await: g++ 12 destroys a lambda's
+// captures twice inside a co_await expression.)
 QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
-    QKeychain::ReadPasswordJob job(m_service);
-    job.setKey(key);
-    co_await runJob(job);
-    if (job.error() == QKeychain::EntryNotFound)
+    const auto make = [service = m_service, key]() -> QKeychain::Job* {
+        auto* job = new QKeychain::ReadPasswordJob(service);
+        job->setKey(key);
+        return job;
+    };
+    QCoro::Task<JobResult> running = runJob(make);
+    const JobResult result = co_await running;
+    if (result.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
-    if (job.error() != QKeychain::NoError)
-        throw PlatformError("reading from the keyring failed: " + job.errorString().toStdString());
-    co_return job.textData();
+    if (result.error != QKeychain::NoError)
+        throw PlatformError("reading from the keyring failed: " + result.errorString.toStdString());
+    co_return result.text;
 }
 
 QCoro::Task<> KeychainSecretStore::write(QString key, QString value) {
-    QKeychain::WritePasswordJob job(m_service);
-    job.setKey(key);
-    job.setTextData(value);
-    co_await runJob(job);
-    if (job.error() != QKeychain::NoError)
-        throw PlatformError("writing to the keyring failed: " + job.errorString().toStdString());
+    const auto make = [service = m_service, key, value]() -> QKeychain::Job* {
+        auto* job = new QKeychain::WritePasswordJob(service);
+        job->setKey(key);
+        job->setTextData(value);
+        return job;
+    };
+    QCoro::Task<JobResult> running = runJob(make);
+    const JobResult result = co_await running;
+    if (result.error != QKeychain::NoError)
+        throw PlatformError("writing to the keyring failed: " + result.errorString.toStdString());
 }
 
 QCoro::Task<> KeychainSecretStore::remove(QString key) {
-    QKeychain::DeletePasswordJob job(m_service);
-    job.setKey(key);
-    co_await runJob(job);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        throw PlatformError("deleting from the keyring failed: " + job.errorString().toStdString());
+    const auto make = [service = m_service, key]() -> QKeychain::Job* {
+        auto* job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(key);
+        return job;
+    };
+    QCoro::Task<JobResult> running = runJob(make);
+    const JobResult result = co_await running;
+    if (result.error != QKeychain::NoError && result.error != QKeychain::EntryNotFound)
+        throw PlatformError("deleting from the keyring failed: " +
+                            result.errorString.toStdString());
 }
 
 Preferences::Preferences()

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
 
 // The real system keyring: a keyring daemon on a private session bus, reached
@@ -39,6 +40,22 @@ private Q_SLOTS:
         await(store.remove("token"));
         QCOMPARE(await(KeychainSecretStore(service).read("token")), std::nullopt);
         // Removing what is not there is not an error: sign-out must always get through.
+        await(store.remove("token"));
+    }
+
+    void answersWhileThisThreadIsBusy() {
+        // At start-up the token is read while the window is being built on
+        // this thread: the keyring's round trips must not wait for it.
+        const QString service = "tavune-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        KeychainSecretStore store(service);
+        await(store.write("token", "busy"));
+        QCoro::Task<std::optional<QString>> reading = store.read("token");
+        QThread::msleep(1500); // no events handled meanwhile
+        // The answer is there already: handing over what is waiting is enough.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY2(reading.isReady(), "the read waited for this thread");
+        QCOMPARE(await(std::move(reading)), std::optional<QString>("busy"));
         await(store.remove("token"));
     }
 
