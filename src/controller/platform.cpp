@@ -14,8 +14,8 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -53,14 +53,19 @@ struct JobResult {
     QString text;
 };
 
-// Makes a keychain job with `make` on the keyring's thread, runs it there
-// and gives what it found, waiting without blocking the UI thread.
-QCoro::Task<JobResult> runJob(std::function<QKeychain::Job*()> make) {
+// Makes a keychain job of type JobT for `key` (writing `text`, for a
+// write) on the keyring's thread, runs it there and gives what it found,
+// waiting without blocking the UI thread.
+template <typename JobT>
+QCoro::Task<JobResult> runJob(QString service, QString key, QString text = {}) {
     auto promise = std::make_shared<QPromise<JobResult>>();
     QFuture<JobResult> done = promise->future();
     promise->start();
-    QMetaObject::invokeMethod(KeyringThread::context(), [make = std::move(make), promise] {
-        QKeychain::Job* job = make();
+    QMetaObject::invokeMethod(KeyringThread::context(), [service, key, text, promise] {
+        auto* job = new JobT(service);
+        job->setKey(key);
+        if constexpr (std::is_same_v<JobT, QKeychain::WritePasswordJob>)
+            job->setTextData(text);
         job->setAutoDelete(true);
         QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job* finished) {
             JobResult result{finished->error(), finished->errorString(), {}};
@@ -80,15 +85,10 @@ QCoro::Task<JobResult> runJob(std::function<QKeychain::Job*()> make) {
 KeychainSecretStore::KeychainSecretStore(QString service)
     : m_service(std::move(service)) {}
 
-// (The jobs and tasks are made before co_await: g++ 12 destroys a lambda's
-// captures twice inside a co_await expression.)
+// (The tasks are made before co_await: g++ 12 miscompiles some temporaries
+// inside a co_await expression.)
 QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
-    const auto make = [service = m_service, key]() -> QKeychain::Job* {
-        auto* job = new QKeychain::ReadPasswordJob(service);
-        job->setKey(key);
-        return job;
-    };
-    QCoro::Task<JobResult> running = runJob(make);
+    QCoro::Task<JobResult> running = runJob<QKeychain::ReadPasswordJob>(m_service, key);
     const JobResult result = co_await running;
     if (result.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
@@ -98,25 +98,15 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
 }
 
 QCoro::Task<> KeychainSecretStore::write(QString key, QString value) {
-    const auto make = [service = m_service, key, value]() -> QKeychain::Job* {
-        auto* job = new QKeychain::WritePasswordJob(service);
-        job->setKey(key);
-        job->setTextData(value);
-        return job;
-    };
-    QCoro::Task<JobResult> running = runJob(make);
+    QCoro::Task<JobResult> running =
+        runJob<QKeychain::WritePasswordJob>(m_service, key, std::move(value));
     const JobResult result = co_await running;
     if (result.error != QKeychain::NoError)
         throw PlatformError("writing to the keyring failed: " + result.errorString.toStdString());
 }
 
 QCoro::Task<> KeychainSecretStore::remove(QString key) {
-    const auto make = [service = m_service, key]() -> QKeychain::Job* {
-        auto* job = new QKeychain::DeletePasswordJob(service);
-        job->setKey(key);
-        return job;
-    };
-    QCoro::Task<JobResult> running = runJob(make);
+    QCoro::Task<JobResult> running = runJob<QKeychain::DeletePasswordJob>(m_service, key);
     const JobResult result = co_await running;
     if (result.error != QKeychain::NoError && result.error != QKeychain::EntryNotFound)
         throw PlatformError("deleting from the keyring failed: " +

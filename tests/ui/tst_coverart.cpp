@@ -85,6 +85,26 @@ double blurredDisc(double r, double s, double d) {
 
 } // namespace
 
+// A window made from QML text over the views of Tavune.Ui.
+class ViewWindow {
+public:
+    explicit ViewWindow(const QByteArray& qml) {
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&m_engine);
+        component.setData("import QtQuick\nimport Tavune.Ui\n" + qml, QUrl());
+        m_root.reset(component.create());
+        m_error = component.errorString();
+    }
+
+    [[nodiscard]] QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(m_root.get()); }
+    [[nodiscard]] const QString& error() const { return m_error; }
+
+private:
+    QQmlEngine m_engine;
+    std::unique_ptr<QObject> m_root;
+    QString m_error;
+};
+
 class TestCoverArt : public QObject {
     Q_OBJECT
 
@@ -302,16 +322,10 @@ private Q_SLOTS:
         QCOMPARE(CoverPainter(seed, hero).shouldRepaint(CoverPainter(5, false)), repaint);
 
         // The view: a cover on screen paints again only when told something new.
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Tavune.Ui\n"
-                          "Window { width: 120; height: 120; visible: true; color: 'black'\n"
-                          "  CoverArt { objectName: 'cover'; size: 84; seed: 5 } }",
-                          QUrl());
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        const ViewWindow shown("Window { width: 120; height: 120; visible: true; color: 'black'\n"
+                               "  CoverArt { objectName: 'cover'; size: 84; seed: 5 } }");
+        QVERIFY2(shown.window(), qPrintable(shown.error()));
+        QQuickWindow* window = shown.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->grabWindow();
         const int before = CoverArt::paintCount();
@@ -323,16 +337,10 @@ private Q_SLOTS:
     }
 
     void coverIsClippedToRoundedCorners() {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Tavune.Ui\n"
-                          "Window { width: 100; height: 100; visible: true; color: '#000000'\n"
-                          "  CoverArt { x: 0; y: 0; size: 90; seed: 99 } }",
-                          QUrl());
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        const ViewWindow shown("Window { width: 100; height: 100; visible: true; color: '#000000'\n"
+                               "  CoverArt { x: 0; y: 0; size: 90; seed: 99 } }");
+        QVERIFY2(shown.window(), qPrintable(shown.error()));
+        QQuickWindow* window = shown.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QImage shot = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
         const double dpr = shot.width() / 100.0;
@@ -352,16 +360,10 @@ private Q_SLOTS:
     // the last size stretched), inside a border, with the window showing
     // through beyond the rounded corners.
     void heroGroundFollowsItsSize() {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Tavune.Ui\n"
-                          "Window { width: 420; height: 260; visible: true; color: '#000000'\n"
-                          "  HeroGround { objectName: 'ground'; width: 400; height: 120 } }",
-                          QUrl());
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        const ViewWindow shown("Window { width: 420; height: 260; visible: true; color: '#000000'\n"
+                               "  HeroGround { objectName: 'ground'; width: 400; height: 120 } }");
+        QVERIFY2(shown.window(), qPrintable(shown.error()));
+        QQuickWindow* window = shown.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* ground = window->findChild<QQuickItem*>(QStringLiteral("ground"));
         for (const QSizeF size : {QSizeF(400, 120), QSizeF(200, 240)}) {
