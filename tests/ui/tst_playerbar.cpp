@@ -140,14 +140,16 @@ private Q_SLOTS:
         QFETCH(double, position);
         QFETCH(double, maximum);
         QFETCH(double, value);
-        c->current = m_demo[0];
-        c->duration = duration;
-        c->position = position;
-        Q_EMIT c->changed();
         // Each layout has its own slider, made while the window has its width.
         for (const auto& [width, name] :
              {std::pair{800, "narrowProgressSlider"}, std::pair{1280, "progressSlider"}}) {
             w->resize(width, 800);
+            // Set once the window is laid out: a position report of the track
+            // the test before played, still on its way, would overwrite it.
+            c->current = m_demo[0];
+            c->duration = duration;
+            c->position = position;
+            Q_EMIT c->changed();
             QQuickItem* slider = item(name);
             QVERIFY2(slider, name);
             QTRY_COMPARE(slider->property("to").toDouble(), maximum);
