@@ -1,6 +1,7 @@
 #include "largelibrary.h"
 
 #include <QRandomGenerator>
+#include <QUuid>
 
 namespace {
 
@@ -8,6 +9,18 @@ const char* const kWords[] = {"night",  "river",  "dust",  "glass", "summer", "e
                               "north",  "velvet", "fire",  "ocean", "paper",  "signal",
                               "winter", "gold",   "smoke", "city",  "moon",   "static"};
 const char* const kGenres[] = {"Rock", "Jazz", "Electronic", "Folk", "Hip-hop", "Classical"};
+
+// An event id as the player makes them (a version 4 UUID in lowercase,
+// without braces), from the seeded generator.
+QString eventId(QRandomGenerator& random) {
+    QUuid id(random.generate(), quint16(random.generate()), quint16(random.generate()),
+             uchar(random.generate()), uchar(random.generate()), uchar(random.generate()),
+             uchar(random.generate()), uchar(random.generate()), uchar(random.generate()),
+             uchar(random.generate()), uchar(random.generate()));
+    id.data3 = quint16((id.data3 & 0x0FFF) | 0x4000);
+    id.data4[0] = uchar((id.data4[0] & 0x3F) | 0x80);
+    return id.toString(QUuid::WithoutBraces);
+}
 
 QString word(QRandomGenerator& random) {
     return QString::fromLatin1(kWords[random.bounded(int(std::size(kWords)))]);
@@ -53,7 +66,7 @@ void fillLargeLibrary(AppController& c, quint32 seed) {
     }
     JsonObject events;
     for (int i = 0; i < 50000; ++i) {
-        const QString id = QStringLiteral("event-%1").arg(i, 6, 10, QLatin1Char('0'));
+        const QString id = eventId(random);
         events.append(id,
                       Json(JsonObject{
                           {"id", id},

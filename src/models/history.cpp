@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -26,6 +27,19 @@ bool sameText(QStringView a, QStringView b) {
            std::memcmp(a.data(), b.data(), std::size_t(a.size()) * sizeof(char16_t)) == 0;
 }
 
+// An id's 16 bytes as a key.
+struct UuidKey {
+    ListeningEvent::Uuid bytes;
+    bool operator==(const UuidKey& other) const { return bytes == other.bytes; }
+};
+size_t qHash(const UuidKey& key, size_t seed = 0) {
+    return qHashBits(key.bytes.data(), key.bytes.size(), seed);
+}
+
+// Where the dashes of a UUID's text are.
+constexpr std::array<int, 4> kUuidDashes = {8, 13, 18, 23};
+constexpr char kHexDigits[] = "0123456789abcdef";
+
 void writeDigits(char* at, int n, int value) {
     for (int i = n - 1; i >= 0; --i) {
         at[i] = char('0' + value % 10);
@@ -35,8 +49,7 @@ void writeDigits(char* at, int n, int value) {
 
 } // namespace
 
-ListeningEvent::ListeningEvent(QString id, Json value)
-    : m_id(std::move(id)) {
+ListeningEvent::ListeningEvent(QString id, Json value) {
     // Well-formed: the five fields in the order a checkpoint writes them, so
     // that writing it back gives the text it was read from.
     const JsonObject* o = value.isObject() ? &value.toObject() : nullptr;
@@ -54,17 +67,79 @@ ListeningEvent::ListeningEvent(QString id, Json value)
         const Json& playedAt = field(4);
         const std::optional<qint64> time =
             playedAt.isString() ? parseTime(playedAt.toString()) : std::nullopt;
-        if (eventId.isString() && sameText(eventId.toString(), m_id) && trackId.isString() &&
+        if (eventId.isString() && sameText(eventId.toString(), id) && trackId.isString() &&
             seconds.isNumber() && !seconds.isInteger() && skipped.isBool() && time) {
             m_trackId = trackId.toString();
             m_seconds = seconds.toDouble();
             m_skipped = skipped.toBool();
             m_playedAt = *time;
             m_wellFormed = true;
-            return;
         }
     }
-    m_other = std::move(value);
+    if (!m_wellFormed)
+        m_other = std::make_shared<const Json>(std::move(value));
+    if (const std::optional<Uuid> uuid = parseUuid(id))
+        m_id = *uuid;
+    else
+        m_id = std::move(id);
+}
+
+std::optional<ListeningEvent::Uuid> ListeningEvent::parseUuid(QStringView text) {
+    if (text.size() != 36)
+        return std::nullopt;
+    Uuid bytes{};
+    std::size_t nibble = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (std::find(kUuidDashes.begin(), kUuidDashes.end(), i) != kUuidDashes.end()) {
+            if (c != u'-')
+                return std::nullopt;
+            continue;
+        }
+        int value = 0;
+        if (c >= u'0' && c <= u'9')
+            value = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            value = c - u'a' + 10;
+        else
+            return std::nullopt;
+        bytes[nibble / 2] = uchar(bytes[nibble / 2] | (nibble % 2 ? value : value << 4));
+        ++nibble;
+    }
+    return bytes;
+}
+
+void ListeningEvent::writeIdTo(QByteArray& out) const {
+    const auto* uuid = std::get_if<Uuid>(&m_id);
+    if (!uuid) {
+        Json(std::get<QString>(m_id)).dumpTo(out);
+        return;
+    }
+    // Hex digits and dashes need no escaping.
+    char text[38];
+    text[0] = '"';
+    char* at = text + 1;
+    for (std::size_t i = 0; i < uuid->size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *at++ = '-';
+        *at++ = kHexDigits[(*uuid)[i] >> 4];
+        *at++ = kHexDigits[(*uuid)[i] & 0xF];
+    }
+    *at = '"';
+    out.append(text, sizeof text);
+}
+
+QString ListeningEvent::id() const {
+    if (const auto* text = std::get_if<QString>(&m_id))
+        return *text;
+    QByteArray text;
+    writeIdTo(text);
+    return QString::fromLatin1(text.sliced(1, 36));
+}
+
+const Json& ListeningEvent::other() const {
+    static const Json none;
+    return m_other ? *m_other : none;
 }
 
 qint64 ListeningEvent::playedOnDay() const {
@@ -78,17 +153,17 @@ QString ListeningEvent::dayText(qint64 day) {
 }
 
 const QString& ListeningEvent::trackId() const {
-    return m_wellFormed ? m_trackId : m_other[u"track_id"].toString();
+    return m_wellFormed ? m_trackId : other()[u"track_id"].toString();
 }
 
 Json ListeningEvent::toJson() const {
     if (!m_wellFormed)
-        return m_other;
+        return other();
     QByteArray time;
     writeTime(time, m_playedAt);
     JsonObject o;
     o.reserve(kFields.size());
-    o.append(QStringLiteral("id"), m_id);
+    o.append(QStringLiteral("id"), id());
     o.append(QStringLiteral("track_id"), m_trackId);
     o.append(QStringLiteral("listened_seconds"), m_seconds);
     o.append(QStringLiteral("skipped"), m_skipped);
@@ -98,11 +173,11 @@ Json ListeningEvent::toJson() const {
 
 void ListeningEvent::writeTo(QByteArray& out) const {
     if (!m_wellFormed) {
-        m_other.dumpTo(out);
+        other().dumpTo(out);
         return;
     }
     out.append(R"({"id":)");
-    Json(m_id).dumpTo(out);
+    writeIdTo(out);
     out.append(R"(,"track_id":)");
     Json(m_trackId).dumpTo(out);
     out.append(R"(,"listened_seconds":)");
@@ -209,17 +284,32 @@ ListeningHistory::ListeningHistory(const JsonObject& object) {
 
 std::optional<ListeningHistory> ListeningHistory::parse(QByteArrayView text) {
     Building building;
-    // Where each id is, for a repeated one; the views are of the kept ids.
-    QHash<QStringView, std::size_t> at;
+    // Where each id is, for a repeated one: by its bytes for a UUID, else by
+    // a view of the kept text.
+    QHash<UuidKey, std::size_t> atUuid;
+    QHash<QStringView, std::size_t> atText;
     const bool isObject = Json::parseMembers(text, [&](QString&& id, Json&& value) {
         ListeningEvent event(std::move(id), std::move(value));
-        const auto seen = at.constFind(event.m_id);
-        if (seen == at.cend()) {
+        const auto* uuid = std::get_if<ListeningEvent::Uuid>(&event.m_id);
+        std::optional<std::size_t> seen;
+        if (uuid) {
+            if (const auto at = atUuid.constFind(UuidKey{*uuid}); at != atUuid.cend())
+                seen = *at;
+        } else if (const auto at = atText.constFind(std::get<QString>(event.m_id));
+                   at != atText.cend()) {
+            seen = *at;
+        }
+        if (!seen) {
             const std::size_t place = building.size;
-            at.insert(building.add(std::move(event)).m_id, place);
+            const ListeningEvent& added = building.add(std::move(event));
+            if (const auto* kept = std::get_if<ListeningEvent::Uuid>(&added.m_id))
+                atUuid.insert(UuidKey{*kept}, place);
+            else
+                atText.insert(std::get<QString>(added.m_id), place);
             return;
         }
-        // Its first place, its last value.
+        // Its first place, its last value; the kept text of the id stays
+        // where the view of it points.
         ListeningEvent& kept = building.at(*seen);
         building.shareTrackId(event);
         event.m_id = kept.m_id;
@@ -233,11 +323,14 @@ std::optional<ListeningHistory> ListeningHistory::parse(QByteArrayView text) {
 const ListeningEvent* ListeningHistory::find(QStringView id, std::size_t* block,
                                              std::size_t* index) const {
     // The event looked for is mostly the newest.
+    const std::optional<ListeningEvent::Uuid> uuid = ListeningEvent::parseUuid(id);
     const auto& blocks = m_data->blocks;
     for (std::size_t b = blocks.size(); b-- > 0;) {
         const Block& events = *blocks[b];
         for (std::size_t i = events.size(); i-- > 0;) {
-            if (events[i].m_id != id)
+            const ListeningEvent& e = events[i];
+            const auto* bytes = std::get_if<ListeningEvent::Uuid>(&e.m_id);
+            if (bytes ? !uuid || *bytes != *uuid : !sameText(std::get<QString>(e.m_id), id))
                 continue;
             if (block)
                 *block = b;
@@ -297,7 +390,7 @@ QByteArray ListeningHistory::toText() const {
         if (!first)
             out.append(',');
         first = false;
-        Json(e.id()).dumpTo(out);
+        e.writeIdTo(out);
         out.append(':');
         e.writeTo(out);
     });

@@ -6,8 +6,10 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 // One listening event: a track heard for so many seconds from a moment on,
@@ -16,12 +18,16 @@
 // the time as milliseconds. A stored event of any other shape (a field
 // missing, of another type or one too many, a number written as an integer,
 // a time written otherwise) keeps the value it was read with and is written
-// back unchanged.
+// back unchanged. An id that is a UUID as the player writes them (36
+// lowercase hex digits and dashes, the form a checkpoint makes) is held as
+// its 16 bytes.
 class ListeningEvent {
 public:
+    using Uuid = std::array<uchar, 16>;
+
     ListeningEvent(QString id, Json value);
 
-    [[nodiscard]] const QString& id() const { return m_id; }
+    [[nodiscard]] QString id() const;
     // False for a value of another shape: trackId() is then its "track_id"
     // when that is text, and the rest is read from toJson().
     [[nodiscard]] bool wellFormed() const { return m_wellFormed; }
@@ -45,13 +51,20 @@ public:
     static void writeTime(QByteArray& out, qint64 msecs);
     // A day as playedOnDay() counts it, as "yyyy-MM-dd".
     static QString dayText(qint64 day);
+    // The 16 bytes of a UUID in the player's form; nullopt for any other text.
+    static std::optional<Uuid> parseUuid(QStringView text);
 
 private:
     friend class ListeningHistory;
 
-    QString m_id;
+    [[nodiscard]] const Json& other() const;
+    void writeIdTo(QByteArray& out) const;
+
+    // A UUID's bytes, or the id's text.
+    std::variant<Uuid, QString> m_id;
+    // The stored value of an event of another shape; null for a well-formed one.
+    std::shared_ptr<const Json> m_other;
     QString m_trackId;
-    Json m_other;
     qint64 m_playedAt = 0;
     double m_seconds = 0;
     bool m_skipped = false;

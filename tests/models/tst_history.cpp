@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QTest>
+#include <QUuid>
 
 namespace {
 
@@ -11,6 +12,15 @@ const QByteArray kEvent = R"({"id":"e1","track_id":"t1","listened_seconds":30.5,
 // The stored text of one event "e1" whose value is `value`.
 QByteArray one(const QByteArray& value) {
     return R"({"e1":)" + value + "}";
+}
+
+// An event's id in the player's UUID form, and the same in capitals.
+const QByteArray kUuid = "0f8e2a6c-4b1d-4e7a-9c3f-a5b6c7d8e9f0";
+const QByteArray kUuidCapitals = "0F8E2A6C-4B1D-4E7A-9C3F-A5B6C7D8E9F0";
+
+// The stored text of one event `id` whose value is `value`.
+QByteArray oneAs(const QByteArray& id, const QByteArray& value) {
+    return "{\"" + id + "\":" + value + "}";
 }
 
 QByteArray withField(QByteArray event, const QByteArray& from, const QByteArray& to) {
@@ -74,6 +84,19 @@ private Q_SLOTS:
         QTest::newRow("a field more")
             << one(withField(kEvent, "Z\"}", "Z\",\"x\":[1,{}]}")) << false;
         QTest::newRow("not an object") << one("[1,null]") << false;
+        QTest::newRow("a UUID for an id")
+            << oneAs(kUuid, withField(kEvent, R"("e1")", '"' + kUuid + '"')) << true;
+        QTest::newRow("a UUID for the id of another shape")
+            << oneAs(kUuid, withField(kEvent, "30.5", "30")) << false;
+        QTest::newRow("a UUID in capitals")
+            << oneAs(kUuidCapitals, withField(kEvent, R"("e1")", '"' + kUuidCapitals + '"'))
+            << true;
+        QTest::newRow("a UUID with a dash out of place")
+            << oneAs("0f8e2a6c4-b1d-4e7a-9c3f-a5b6c7d8e9f0",
+                     withField(kEvent, R"("e1")", R"("0f8e2a6c4-b1d-4e7a-9c3f-a5b6c7d8e9f0")"))
+            << true;
+        QTest::newRow("an id inside that differs from the UUID")
+            << oneAs(kUuid, withField(kEvent, R"("e1")", '"' + kUuidCapitals + '"')) << false;
         QTest::newRow("null") << one("null") << false;
     }
     void readsAndWritesAsTheDocument() {
@@ -102,6 +125,11 @@ private Q_SLOTS:
         // As any object read: the first place, the last value.
         QTest::newRow("a repeated id") << QByteArray(R"({"a":1,"e1":2,"b":3,"e1":)" + kEvent + "}")
                                        << QByteArray(R"({"a":1,"e1":)" + kEvent + R"(,"b":3})");
+        QTest::newRow("a repeated UUID")
+            << QByteArray("{\"" + kUuid + R"(":1,"b":2,")" + kUuid +
+                          "\":" + withField(kEvent, R"("e1")", '"' + kUuid + '"') + "}")
+            << QByteArray("{\"" + kUuid + "\":" + withField(kEvent, R"("e1")", '"' + kUuid + '"') +
+                          R"(,"b":2})");
         QTest::newRow("a repeated id, the last one odd")
             << QByteArray(R"({"e1":)" + kEvent + R"(,"e2":4,"e1":5})")
             << QByteArray(R"({"e1":5,"e2":4})");
@@ -169,6 +197,30 @@ private Q_SLOTS:
         const QByteArray text = history.toText();
         QCOMPARE(ListeningHistory::parse(text)->toText(), text);
         QCOMPARE(Json::parse(text).toObject().size(), std::size_t(2100));
+    }
+
+    // The ids a checkpoint makes are found by their text, in the same form
+    // only, as the history grows and replaces events.
+    void uuidIdsAreFoundByTheirText() {
+        ListeningHistory history;
+        QStringList ids;
+        for (int i = 0; i < 1500; ++i) {
+            ids << QUuid::createUuid().toString(QUuid::WithoutBraces);
+            history = history.with(ids.last(), listenEvent(ids.last(), "t", 1.0));
+        }
+        history = history.with(ids[3], listenEvent(ids[3], "t", 2.0));
+        QCOMPARE(history.size(), std::size_t(1500));
+        QCOMPARE(history[ids[3]][u"listened_seconds"].toDouble(), 2.0);
+        QCOMPARE(history[ids[1499]][u"id"].toString(), ids[1499]);
+        QVERIFY(!history.contains(ids[3].toUpper()));
+        QVERIFY(!history.contains(ids[3].first(35)));
+        QStringList order;
+        history.forEach([&](const ListeningEvent& e) { order << e.id(); });
+        QCOMPARE(order, ids);
+        const QByteArray text = history.toText();
+        QCOMPARE(Json::parse(text).dump(), text);
+        QCOMPARE(ListeningHistory::parse(text)->toText(), text);
+        QCOMPARE(history.toJson().dump(), text);
     }
 
     // The time form a checkpoint writes reads back to the same instant and
