@@ -44,13 +44,20 @@ void PaintedTexture::itemChange(ItemChange change, const ItemChangeData& value) 
     QQuickItem::itemChange(change, value);
     if (change == ItemDevicePixelRatioHasChanged)
         repaint();
+    // Shown again with a picture still to draw.
+    else if (change == ItemVisibleHasChanged && value.boolValue && m_dirty)
+        update();
 }
 
 QSGNode* PaintedTexture::updatePaintNode(QSGNode* old, UpdatePaintNodeData* /*data*/) {
     auto* node = static_cast<PictureNode*>(old);
     const qreal ratio = window()->effectiveDevicePixelRatio();
     const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
-    if (pixels.isEmpty()) {
+    // Nothing to show, or not shown: no picture is drawn or kept. (A hidden
+    // view is still asked for its node, and a texture that is never drawn
+    // keeps its picture: the home page's hidden tiles held 4.5 MB that way.)
+    // It is drawn when the view is shown again.
+    if (pixels.isEmpty() || !isVisible()) {
         delete node;
         m_dirty = true;
         return nullptr;

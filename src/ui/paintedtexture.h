@@ -10,7 +10,8 @@ class QPainter;
 // draws itself whole holds one copy this way.
 //
 // The picture is drawn again at the next frame after repaint(), when the
-// view's size changes, or when it moves to a screen of another pixel ratio.
+// view's size changes, when it moves to a screen of another pixel ratio, or
+// when it is shown again: a view that is not shown holds no picture.
 class PaintedTexture : public QQuickItem {
     Q_OBJECT
 

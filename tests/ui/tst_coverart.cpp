@@ -336,6 +336,47 @@ private Q_SLOTS:
         QCOMPARE(CoverArt::paintCount() > before, repaint);
     }
 
+    // A cover that is not shown is not drawn; it is drawn, as it is now,
+    // once shown, and hiding it again draws nothing.
+    void aHiddenCoverIsDrawnWhenShown() {
+        const ViewWindow shown("Window { width: 100; height: 100; visible: true; color: '#000000'\n"
+                               "  Item { objectName: 'box'; visible: false\n"
+                               "    CoverArt { objectName: 'cover'; size: 90; seed: 3 } } }");
+        QVERIFY2(shown.window(), qPrintable(shown.error()));
+        QQuickWindow* window = shown.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* box = window->findChild<QQuickItem*>(QStringLiteral("box"));
+        auto* cover = window->findChild<QQuickItem*>(QStringLiteral("cover"));
+        const auto centre = [window] {
+            const QImage shot = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+            return shot.pixel(shot.width() * 45 / 100, shot.height() * 45 / 100);
+        };
+        const int before = CoverArt::paintCount();
+        QCOMPARE(centre(), 0xFF000000u);
+        cover->setProperty("seed", 4);
+        QCOMPARE(centre(), 0xFF000000u);
+        QCOMPARE(CoverArt::paintCount(), before);
+
+        box->setVisible(true);
+        const QRgb seen = centre();
+        QCOMPARE(CoverArt::paintCount(), before + 1);
+        // What a cover of seed 4 shows there.
+        const ViewWindow reference(
+            "Window { width: 100; height: 100; visible: true; color: '#000000'\n"
+            "  CoverArt { size: 90; seed: 4 } }");
+        QVERIFY(QTest::qWaitForWindowExposed(reference.window()));
+        const QImage expected =
+            reference.window()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(seen, expected.pixel(expected.width() * 45 / 100, expected.height() * 45 / 100));
+
+        const int shownOnce = CoverArt::paintCount();
+        box->setVisible(false);
+        QCOMPARE(centre(), 0xFF000000u);
+        box->setVisible(true);
+        QCOMPARE(centre(), seen);
+        QCOMPARE(CoverArt::paintCount(), shownOnce);
+    }
+
     void coverIsClippedToRoundedCorners() {
         const ViewWindow shown("Window { width: 100; height: 100; visible: true; color: '#000000'\n"
                                "  CoverArt { x: 0; y: 0; size: 90; seed: 99 } }");
