@@ -286,6 +286,11 @@ private:
         // commit, and readers never block the writer.
         exec("PRAGMA journal_mode = WAL");
         exec("PRAGMA synchronous = FULL");
+        // Values are documents read and written whole, the large ones
+        // straight between the file and a buffer of their size: pages kept
+        // between operations are seldom used again, and the default 2 MB of
+        // them stayed resident after start-up.
+        exec("PRAGMA cache_size = -256");
         if (version == schemaVersion)
             return;
         exec("BEGIN IMMEDIATE");
