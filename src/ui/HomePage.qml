@@ -169,9 +169,11 @@ ScrollPage {
         Layout.fillWidth: true
         spacing: 16
         Repeater {
-            model: Controller.suggestionList
+            model: FirstRows {
+                source: Controller.suggestionList
+                limit: page.columns
+            }
             TrackCard {
-                visible: index < page.columns
                 width: page.cardWidth
             }
         }

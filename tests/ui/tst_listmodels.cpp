@@ -1,4 +1,5 @@
 #include "controller/listmodels.h"
+#include "firstrows.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
 
@@ -145,6 +146,49 @@ private Q_SLOTS:
 
         QCOMPARE(c->mixTracks()->rowCount(), 0);
         QVERIFY(!c->mixTracks()->found());
+    }
+
+    // The home page's tiles: the first rows of the suggestions, whatever the
+    // list does below or above the limit and whatever the limit becomes.
+    void firstRowsFollowTheirList() {
+        FirstRows first;
+        first.setSource(c->suggestionList());
+        const QAbstractItemModelTester tester(
+            &first, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int id = int(TrackListModel::Role::Id);
+        QRandomGenerator random(7);
+        for (int step = 0; step < 300; ++step) {
+            switch (random.bounded(5)) {
+            case 0: // rows come, anywhere
+                for (int n = random.bounded(1, 4); n > 0; --n)
+                    c->suggestions.insert(random.bounded(qsizetype(c->suggestions.size() + 1)),
+                                          Suggestion(c->tracks[random.bounded(c->tracks.size())],
+                                                     QStringLiteral("r%1").arg(step)));
+                break;
+            case 1: // rows go, anywhere
+                if (!c->suggestions.isEmpty()) {
+                    const qsizetype at = random.bounded(c->suggestions.size());
+                    c->suggestions.remove(
+                        at, qMin(qsizetype(1 + random.bounded(3)), c->suggestions.size() - at));
+                }
+                break;
+            case 2: // another order
+                std::shuffle(c->suggestions.begin(), c->suggestions.end(), random);
+                break;
+            case 3: // another list altogether, or none
+                c->suggestions.clear();
+                for (int n = random.bounded(0, 12); n > 0; --n)
+                    c->suggestions.append(Suggestion(c->tracks[random.bounded(c->tracks.size())],
+                                                     QStringLiteral("new")));
+                break;
+            case 4:
+                first.setLimit(random.bounded(0, 6));
+                break;
+            }
+            c->changed();
+            const QStringList all = ids(*c->suggestionList(), id);
+            QCOMPARE(ids(first, id), all.mid(0, first.limit()));
+        }
     }
 
     void rowsFollowTheirLists() {
