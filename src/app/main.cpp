@@ -7,7 +7,7 @@
 #include "singleinstance.h"
 #include "tavunetheme.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -56,13 +56,12 @@ int main(int argc, char* argv[]) {
     // keeps them in its heaps for good.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
-    // 1. The window toolkit. (A QApplication, because the file picker of
-    // uploads is a native dialog of the widget toolkit.)
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tavune"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tavune"));
+    // 1. The window toolkit.
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("tavune"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavune"));
     // Ties the window to tavune.desktop (its icon and name in the desktop's lists).
-    QApplication::setDesktopFileName(QStringLiteral("tavune"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tavune"));
 
     // One player per data folder: a second start shows the running window
     // and leaves.
@@ -127,10 +126,10 @@ int main(int argc, char* argv[]) {
     MprisService mpris(&controller,
                        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
                            .filePath(QStringLiteral("covers")),
-                       {raise, [] { QApplication::quit(); }});
+                       {raise, [] { QGuiApplication::quit(); }});
     mpris.registerOn(QDBusConnection::sessionBus());
 
-    const int rc = QApplication::exec();
+    const int rc = QGuiApplication::exec();
     controller.dispose();
     controllerProvider::unbind();
     return rc;

@@ -1,16 +1,19 @@
 #include "controller/platform.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPromise>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+#include <QUrl>
+#include <QWindow>
 
 #include <qt6keychain/keychain.h>
 
@@ -151,19 +154,59 @@ void Preferences::remove(const QString& key) {
 
 namespace {
 
-// The system's file-open dialog, several files, audio extensions only. It is
-// shown without a nested event loop; the caller waits for it to close.
+// Tells when a dialog of Qt Quick closes, and how.
+class DialogOutcome : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DialogOutcome(QObject* dialog) {
+        connect(dialog, SIGNAL(accepted()), this, SLOT(accept()));
+        connect(dialog, SIGNAL(rejected()), this, SLOT(reject()));
+    }
+
+Q_SIGNALS:
+    void closed(bool accepted);
+
+private Q_SLOTS:
+    void accept() { Q_EMIT closed(true); }
+    void reject() { Q_EMIT closed(false); }
+};
+
+// The file-open dialog over the player's window, several files, audio
+// extensions only: the desktop's own where the platform offers one, Qt
+// Quick's otherwise. Made when asked for, so its module is loaded only then;
+// the caller waits for it to close.
 QCoro::Task<QStringList> pickWithDialog() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        throw PlatformError("no file dialog without a desktop application");
-    QFileDialog dialog;
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setWindowTitle(QStringLiteral("Добавить музыку"));
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
-    dialog.setNameFilter(QStringLiteral("Аудио (*.flac *.wav *.mp3 *.m4a *.ogg *.opus *.aiff)"));
-    dialog.open();
-    const int result = co_await qCoro(&dialog, &QFileDialog::finished);
-    co_return result == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    QWindow* window = nullptr;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (qmlEngine(w) && (!window || w->isActive()))
+            window = w;
+    if (!window)
+        throw PlatformError("no window to show the file dialog over");
+    QQmlComponent component(qmlEngine(window));
+    component.setData("import QtQuick.Dialogs\n"
+                      "FileDialog {\n"
+                      "    fileMode: FileDialog.OpenFiles\n"
+                      "    title: 'Добавить музыку'\n"
+                      "    nameFilters: ['Аудио (*.flac *.wav *.mp3 *.m4a *.ogg *.opus *.aiff)']\n"
+                      "}\n",
+                      QUrl());
+    const QUrl music =
+        QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+    const std::unique_ptr<QObject> dialog(component.createWithInitialProperties(
+        {{QStringLiteral("parentWindow"), QVariant::fromValue(window)},
+         {QStringLiteral("currentFolder"), music}}));
+    if (!dialog)
+        throw PlatformError("the file dialog cannot be made: " +
+                            component.errorString().toStdString());
+    DialogOutcome outcome(dialog.get());
+    QMetaObject::invokeMethod(dialog.get(), "open");
+    const bool accepted = co_await qCoro(&outcome, &DialogOutcome::closed);
+    QStringList files;
+    if (accepted)
+        for (const QUrl& url : dialog->property("selectedFiles").value<QList<QUrl>>())
+            files << url.toLocalFile();
+    co_return files;
 }
 
 // The folder that holds "assets/": beside the program in a build tree, or
@@ -189,3 +232,5 @@ Platform Platform::system() {
         pickWithDialog,
     };
 }
+
+#include "platform.moc"

@@ -3,9 +3,11 @@
 #include "support/controllerharness.h"
 #include "support/fakeserver.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -103,6 +105,13 @@ class TestPages : public QObject {
         return target;
     }
     void press(QQuickItem* target) { w->click(reveal(target)); }
+    // The file dialog shown in the window, if one is.
+    QObject* fileDialog() const {
+        for (QObject* o : w->window()->findChildren<QObject*>())
+            if (o->inherits("QQuickFileDialogImpl") && o->property("visible").toBool())
+                return o;
+        return nullptr;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -225,6 +234,59 @@ private Q_SLOTS:
         press(addMusic);
         QTRY_COMPARE(m_picks, 2);
         QVERIFY(!c->current);
+    }
+
+    // The player's own picker: a file dialog over the window that opens in
+    // the music folder and lists audio only; what is chosen comes back as
+    // paths, a cancelled dialog as nothing.
+    void theSystemPickerIsAFileDialogOverTheWindow() {
+        openPage(0, "homePage");
+        QTemporaryDir music;
+        QTemporaryDir config;
+        {
+            QFile dirs(QDir(config.path()).filePath(QStringLiteral("user-dirs.dirs")));
+            QVERIFY(dirs.open(QIODevice::WriteOnly));
+            dirs.write("XDG_MUSIC_DIR=\"" + music.path().toUtf8() + "\"\n");
+        }
+        const std::optional<QByteArray> configHome =
+            qEnvironmentVariableIsSet("XDG_CONFIG_HOME")
+                ? std::optional<QByteArray>(qgetenv("XDG_CONFIG_HOME"))
+                : std::nullopt;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&] {
+            if (configHome)
+                qputenv("XDG_CONFIG_HOME", *configHome);
+            else
+                qunsetenv("XDG_CONFIG_HOME");
+        });
+        for (const char* name : {"a.flac", "b.wav", "notes.txt"}) {
+            QFile f(QDir(music.path()).filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const Platform platform = Platform::system();
+        for (const bool accept : {true, false}) {
+            std::optional<QStringList> picked;
+            auto pick = [&]() -> QCoro::Task<> { picked = co_await platform.pickAudioFiles(); };
+            pick();
+            // Qt Quick's dialog, as this platform has none of its own.
+            QObject* dialog = nullptr;
+            QTRY_VERIFY((dialog = fileDialog()) && dialog->property("opened").toBool());
+            QCOMPARE(dialog->property("title").toString(), QStringLiteral("Добавить музыку"));
+            QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(music.path()));
+            const QStringList filters = dialog->property("nameFilters").toStringList();
+            QVERIFY(filters.value(0).contains(QStringLiteral("*.flac")));
+            QVERIFY(!filters.value(0).contains(QStringLiteral("*.txt")));
+            if (accept) {
+                dialog->setProperty("selectedFile",
+                                    QUrl::fromLocalFile(QDir(music.path()).filePath("a.flac")));
+                QMetaObject::invokeMethod(dialog, "accept");
+            } else {
+                QMetaObject::invokeMethod(dialog, "reject");
+            }
+            QTRY_VERIFY(picked.has_value());
+            QCOMPARE(*picked,
+                     accept ? QStringList{QDir(music.path()).filePath("a.flac")} : QStringList());
+        }
     }
 
     void theHeroButtonPlaysTheWave() {
@@ -669,7 +731,7 @@ private Q_SLOTS:
 int main(int argc, char** argv) {
     // Far east of UTC, so a local day never passes for a UTC one.
     qputenv("TZ", "Pacific/Kiritimati");
-    QApplication app(argc, argv); // the window links the widget toolkit (file dialogs)
+    QGuiApplication app(argc, argv);
     TestPages test;
     return QTest::qExec(&test, argc, argv);
 }
