@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-declarative-dev
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
+  qt6-gtk-platformtheme
   qml6-module-qtquick-templates qml6-module-qtquick-window
   qml6-module-qtqml-workerscript qml6-module-qttest
   qcoro-qt6-dev qtkeychain-qt6-dev

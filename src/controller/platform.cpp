@@ -173,9 +173,10 @@ private Q_SLOTS:
 };
 
 // The file-open dialog over the player's window, several files, audio
-// extensions only: the desktop's own where the platform offers one, Qt
-// Quick's otherwise. Made when asked for, so its module is loaded only then;
-// the caller waits for it to close.
+// extensions only: the desktop's own where the platform theme offers one
+// (GTK's, KDE's), Qt Quick's otherwise, which in Qt 6.4 picks one file at a
+// time. Made when asked for, so its module is loaded only then; the caller
+// waits for it to close.
 QCoro::Task<QStringList> pickWithDialog() {
     QWindow* window = nullptr;
     for (QWindow* w : QGuiApplication::topLevelWindows())
