@@ -7,9 +7,9 @@
 #include "singleinstance.h"
 #include "tavunetheme.h"
 
-#include <QGuiApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -19,7 +19,6 @@
 #include <malloc.h>
 #endif
 #include <cstdio>
-#include <memory>
 
 namespace {
 

@@ -119,11 +119,15 @@ void ListeningEvent::writeIdTo(QByteArray& out) const {
     char text[38];
     text[0] = '"';
     char* at = text + 1;
-    for (std::size_t i = 0; i < uuid->size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
+    std::size_t nibble = 0;
+    for (int i = 0; i < 36; ++i) {
+        if (std::find(kUuidDashes.begin(), kUuidDashes.end(), i) != kUuidDashes.end()) {
             *at++ = '-';
-        *at++ = kHexDigits[(*uuid)[i] >> 4];
-        *at++ = kHexDigits[(*uuid)[i] & 0xF];
+            continue;
+        }
+        const uchar byte = (*uuid)[nibble / 2];
+        *at++ = kHexDigits[nibble % 2 ? byte & 0xF : byte >> 4];
+        ++nibble;
     }
     *at = '"';
     out.append(text, sizeof text);
