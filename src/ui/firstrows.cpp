@@ -11,12 +11,13 @@ void FirstRows::setSource(QAbstractItemModel* source) {
     setSourceModel(source);
     if (source) {
         // Whether a row is taken depends on its number, which rows coming,
-        // going or moving above it change: the filter runs again after the
-        // proxy has followed the change.
+        // going or moving above it, or a new order, change: the filter runs
+        // again after the proxy has followed the change.
         const auto again = [this] { invalidateRowsFilter(); };
         connect(source, &QAbstractItemModel::rowsInserted, this, again);
         connect(source, &QAbstractItemModel::rowsRemoved, this, again);
         connect(source, &QAbstractItemModel::rowsMoved, this, again);
+        connect(source, &QAbstractItemModel::layoutChanged, this, again);
     }
     Q_EMIT sourceChanged();
 }
