@@ -49,6 +49,9 @@ void writeDigits(char* at, int n, int value) {
 
 } // namespace
 
+// Years of history are held as these.
+static_assert(sizeof(ListeningEvent) <= 72);
+
 ListeningEvent::ListeningEvent(QString id, Json value) {
     // Well-formed: the five fields in the order a checkpoint writes them, so
     // that writing it back gives the text it was read from.
@@ -76,12 +79,17 @@ ListeningEvent::ListeningEvent(QString id, Json value) {
             m_wellFormed = true;
         }
     }
-    if (!m_wellFormed)
-        m_other = std::make_shared<const Json>(std::move(value));
-    if (const std::optional<Uuid> uuid = parseUuid(id))
-        m_id = *uuid;
-    else
-        m_id = std::move(id);
+    const std::optional<Uuid> uuid = parseUuid(id);
+    if (uuid)
+        m_uuid = *uuid;
+    m_textId = !uuid;
+    if (m_textId || !m_wellFormed) {
+        m_rare = new Rare;
+        if (m_textId)
+            m_rare->id = std::move(id);
+        if (!m_wellFormed)
+            m_rare->other = std::move(value);
+    }
 }
 
 std::optional<ListeningEvent::Uuid> ListeningEvent::parseUuid(QStringView text) {
@@ -110,9 +118,8 @@ std::optional<ListeningEvent::Uuid> ListeningEvent::parseUuid(QStringView text) 
 }
 
 void ListeningEvent::writeIdTo(QByteArray& out) const {
-    const auto* uuid = std::get_if<Uuid>(&m_id);
-    if (!uuid) {
-        Json(std::get<QString>(m_id)).dumpTo(out);
+    if (m_textId) {
+        Json(m_rare->id).dumpTo(out);
         return;
     }
     // Hex digits and dashes need no escaping.
@@ -125,7 +132,7 @@ void ListeningEvent::writeIdTo(QByteArray& out) const {
             *at++ = '-';
             continue;
         }
-        const uchar byte = (*uuid)[nibble / 2];
+        const uchar byte = m_uuid[nibble / 2];
         *at++ = kHexDigits[nibble % 2 ? byte & 0xF : byte >> 4];
         ++nibble;
     }
@@ -134,8 +141,8 @@ void ListeningEvent::writeIdTo(QByteArray& out) const {
 }
 
 QString ListeningEvent::id() const {
-    if (const auto* text = std::get_if<QString>(&m_id))
-        return *text;
+    if (m_textId)
+        return m_rare->id;
     QByteArray text;
     writeIdTo(text);
     return QString::fromLatin1(text.sliced(1, 36));
@@ -143,7 +150,7 @@ QString ListeningEvent::id() const {
 
 const Json& ListeningEvent::other() const {
     static const Json none;
-    return m_other ? *m_other : none;
+    return m_rare ? m_rare->other : none;
 }
 
 qint64 ListeningEvent::playedOnDay() const {
@@ -294,29 +301,33 @@ std::optional<ListeningHistory> ListeningHistory::parse(QByteArrayView text) {
     QHash<QStringView, std::size_t> atText;
     const bool isObject = Json::parseMembers(text, [&](QString&& id, Json&& value) {
         ListeningEvent event(std::move(id), std::move(value));
-        const auto* uuid = std::get_if<ListeningEvent::Uuid>(&event.m_id);
         std::optional<std::size_t> seen;
-        if (uuid) {
-            if (const auto at = atUuid.constFind(UuidKey{*uuid}); at != atUuid.cend())
+        if (!event.m_textId) {
+            if (const auto at = atUuid.constFind(UuidKey{event.m_uuid}); at != atUuid.cend())
                 seen = *at;
-        } else if (const auto at = atText.constFind(std::get<QString>(event.m_id));
-                   at != atText.cend()) {
+        } else if (const auto at = atText.constFind(event.m_rare->id); at != atText.cend()) {
             seen = *at;
         }
         if (!seen) {
             const std::size_t place = building.size;
             const ListeningEvent& added = building.add(std::move(event));
-            if (const auto* kept = std::get_if<ListeningEvent::Uuid>(&added.m_id))
-                atUuid.insert(UuidKey{*kept}, place);
+            if (!added.m_textId)
+                atUuid.insert(UuidKey{added.m_uuid}, place);
             else
-                atText.insert(std::get<QString>(added.m_id), place);
+                atText.insert(added.m_rare->id, place);
             return;
         }
         // Its first place, its last value; the kept text of the id stays
         // where the view of it points.
         ListeningEvent& kept = building.at(*seen);
         building.shareTrackId(event);
-        event.m_id = kept.m_id;
+        if (event.m_textId) {
+            auto rare =
+                QExplicitlySharedDataPointer<ListeningEvent::Rare>(new ListeningEvent::Rare);
+            rare->id = kept.m_rare->id;
+            rare->other = event.m_rare->other;
+            event.m_rare = std::move(rare);
+        }
         kept = std::move(event);
     });
     if (!isObject)
@@ -333,8 +344,7 @@ const ListeningEvent* ListeningHistory::find(QStringView id, std::size_t* block,
         const Block& events = *blocks[b];
         for (std::size_t i = events.size(); i-- > 0;) {
             const ListeningEvent& e = events[i];
-            const auto* bytes = std::get_if<ListeningEvent::Uuid>(&e.m_id);
-            if (bytes ? !uuid || *bytes != *uuid : !sameText(std::get<QString>(e.m_id), id))
+            if (e.m_textId ? !sameText(e.m_rare->id, id) : !uuid || e.m_uuid != *uuid)
                 continue;
             if (block)
                 *block = b;

@@ -4,12 +4,12 @@
 
 #include <QByteArray>
 #include <QSet>
+#include <QSharedData>
 #include <QString>
 
 #include <array>
 #include <memory>
 #include <optional>
-#include <variant>
 #include <vector>
 
 // One listening event: a track heard for so many seconds from a moment on,
@@ -20,7 +20,9 @@
 // a time written otherwise) keeps the value it was read with and is written
 // back unchanged. An id that is a UUID as the player writes them (36
 // lowercase hex digits and dashes, the form a checkpoint makes) is held as
-// its 16 bytes.
+// its 16 bytes. Years of history are held this way, so an event is kept
+// small: what only a few carry (an id of another form, the value of an event
+// of another shape) is kept aside, behind one pointer.
 class ListeningEvent {
 public:
     using Uuid = std::array<uchar, 16>;
@@ -60,15 +62,22 @@ private:
     [[nodiscard]] const Json& other() const;
     void writeIdTo(QByteArray& out) const;
 
-    // A UUID's bytes, or the id's text.
-    std::variant<Uuid, QString> m_id;
-    // The stored value of an event of another shape; null for a well-formed one.
-    std::shared_ptr<const Json> m_other;
+    // Shared by copies and never changed once made.
+    struct Rare : QSharedData {
+        QString id; // an id that is not a UUID
+        Json other; // the stored value of an event of another shape
+    };
+
+    // The id's bytes, unless `m_textId`; then the id is `m_rare->id`.
+    Uuid m_uuid{};
+    // Null for a well-formed event with a UUID id.
+    QExplicitlySharedDataPointer<Rare> m_rare;
     QString m_trackId;
     qint64 m_playedAt = 0;
     double m_seconds = 0;
     bool m_skipped = false;
     bool m_wellFormed = false;
+    bool m_textId = false;
 };
 
 // Every listening event of an account, in the order each was first recorded.
