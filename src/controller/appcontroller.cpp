@@ -154,8 +154,9 @@ QList<Track> tracksFrom(const Json& value) {
     QList<Track> loaded;
     const JsonArray& items = expect(value, Json::Type::Array, QStringLiteral("tracks")).toArray();
     loaded.reserve(qsizetype(items.size()));
+    SharedTexts texts;
     for (const Json& item : items) {
-        Track t = Track::fromJson(item);
+        Track t = Track::fromJson(item, &texts);
         // A copy deleted behind our back turns the track into a stream.
         if (t.localPath() && !QFileInfo::exists(*t.localPath()))
             t = t.copy(true);

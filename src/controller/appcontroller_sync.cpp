@@ -88,8 +88,9 @@ QCoro::Task<> AppController::refresh(bool force) {
         }
         QList<Track> merged;
         merged.reserve(qsizetype(items.toArray().size()));
+        SharedTexts texts;
         for (const Json& item : items.toArray()) {
-            const Track fresh = Track::fromJson(item);
+            const Track fresh = Track::fromJson(item, &texts);
             // A local copy survives the refresh; the server never names one.
             const auto known = remembered.constFind(fresh.id());
             const std::optional<QString> path =

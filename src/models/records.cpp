@@ -62,6 +62,14 @@ Json nullable(const std::optional<qint64>& v) {
 
 // ---------------------------------------------------------------------- Track
 
+QString SharedTexts::share(const QString& text) {
+    const auto known = m_texts.constFind(text);
+    if (known != m_texts.cend())
+        return *known;
+    m_texts.insert(text);
+    return text;
+}
+
 int Track::colorSeed() const {
     int seed = 0;
     for (const QChar c : m_fields->id)
@@ -85,7 +93,7 @@ Track Track::copy(bool clearPath, std::optional<bool> liked,
                         std::move(path)});
 }
 
-Track Track::fromJson(const Json& json) {
+Track Track::fromJson(const Json& json, SharedTexts* texts) {
     const JsonObject& o = objectOf(json, "track");
     Fields f;
     f.id = requiredString(o, u"id");
@@ -105,6 +113,12 @@ Track Track::fromJson(const Json& json) {
     f.liked = literalTrue(o, u"liked");
     f.demo = literalTrue(o, u"demo");
     f.localPath = optionalString(o, u"local_path");
+    if (texts) {
+        f.artist = texts->share(f.artist);
+        f.album = texts->share(f.album);
+        f.genre = texts->share(f.genre);
+        f.format = texts->share(f.format);
+    }
     return Track(std::move(f));
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/json.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,17 @@
 class RecordError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Texts that the tracks of a library repeat (a few hundred artists and albums,
+// a handful of genres and formats over thousands of tracks), each held once
+// however many tracks carry it.
+class SharedTexts {
+public:
+    [[nodiscard]] QString share(const QString& text);
+
+private:
+    QSet<QString> m_texts;
 };
 
 // One piece of music in the library. Immutable: a like or a download makes a
@@ -66,7 +78,9 @@ public:
     [[nodiscard]] Track copy(bool clearPath = false, std::optional<bool> liked = std::nullopt,
                              std::optional<QString> localPath = std::nullopt) const;
 
-    static Track fromJson(const Json& json);
+    // With `texts`, its artist, album, genre and format are shared with
+    // the tracks read before it.
+    static Track fromJson(const Json& json, SharedTexts* texts = nullptr);
     [[nodiscard]] Json toJson() const;
 
 private:

@@ -102,6 +102,8 @@ private Q_SLOTS:
         QVERIFY(!second.tracks[0].liked());
         QCOMPARE(QFileInfo(h.demoDir() + "/demo_0.wav").lastModified(), seeded);
         QCOMPARE(second.mixes.size(), 2);
+        // The library read from the store holds its one artist once.
+        QCOMPARE(second.tracks[5].artist().constData(), second.tracks[0].artist().constData());
     }
 
     void demoCopiesAreCountedButNeverRemoved() {

@@ -179,6 +179,12 @@ private Q_SLOTS:
         for (const Track& t : std::as_const(c->tracks))
             QVERIFY(t.id() != goneId);
         QCOMPARE(c->tracks.size(), 59);
+        // Tracks of one format from the server share its text.
+        const auto sameFormat =
+            std::find_if(c->tracks.cbegin() + 1, c->tracks.cend(),
+                         [&](const Track& t) { return t.format() == c->tracks[0].format(); });
+        QVERIFY(sameFormat != c->tracks.cend());
+        QCOMPARE(sameFormat->format().constData(), c->tracks[0].format().constData());
     }
 
     // A like or playlist change that is queued, sent and accepted while the

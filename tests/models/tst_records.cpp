@@ -249,6 +249,39 @@ private Q_SLOTS:
         QVERIFY(t.liked()); // the original is untouched
     }
 
+    // Tracks read with one table hold each repeated artist, album, genre and
+    // format once; every value reads as it was written.
+    void tracksOfOneLibraryShareTheirRepeatedTexts() {
+        const auto track = [](const char* id, const char* artist, const char* format) {
+            return Json(JsonObject{{"id", id},
+                                   {"title", QStringLiteral("Title of %1").arg(id)},
+                                   {"artist", artist},
+                                   {"album", "Album"},
+                                   {"genre", "Ambient"},
+                                   {"format", format}});
+        };
+        SharedTexts texts;
+        const Track a = Track::fromJson(track("a", "Artist", "FLAC"), &texts);
+        const Track b = Track::fromJson(track("b", "Artist", "FLAC"), &texts);
+        const Track c = Track::fromJson(track("c", "Other", "MP3"), &texts);
+        QCOMPARE(b.artist(), QStringLiteral("Artist"));
+        QCOMPARE(b.album(), QStringLiteral("Album"));
+        QCOMPARE(b.genre(), QStringLiteral("Ambient"));
+        QCOMPARE(b.format(), QStringLiteral("FLAC"));
+        QCOMPARE(c.artist(), QStringLiteral("Other"));
+        QCOMPARE(c.format(), QStringLiteral("MP3"));
+        QCOMPARE(b.artist().constData(), a.artist().constData());
+        QCOMPARE(b.album().constData(), a.album().constData());
+        QCOMPARE(c.album().constData(), a.album().constData());
+        QCOMPARE(c.genre().constData(), a.genre().constData());
+        QCOMPARE(b.format().constData(), a.format().constData());
+        QVERIFY(c.artist().constData() != a.artist().constData());
+        QVERIFY(b.title().constData() != a.title().constData());
+        // Without a table every track keeps its own copy.
+        const Track d = Track::fromJson(track("d", "Artist", "FLAC"));
+        QVERIFY(d.artist().constData() != a.artist().constData());
+    }
+
     void mixFromJson_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("expected"); // ids joined by ",", or "reject"
