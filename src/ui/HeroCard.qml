@@ -95,6 +95,7 @@ Item {
                 onClicked: Controller.startMyWave()
             }
             Button {
+                id: serverButton
                 objectName: "serverButton"
                 visible: card.innerWidth > 600
                 text: "Мой сервер ↗"
@@ -103,6 +104,23 @@ Item {
                 font.weight: 700
                 font.capitalization: Font.MixedCase
                 Material.foreground: Theme.textOnSurface
+                // Manrope has no arrows: the arrow is the icon font's, so no
+                // fallback font is loaded (with a glyph cache of its own)
+                // for this one character.
+                contentItem: Row {
+                    spacing: 4
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: serverButton.text.replace(" ↗", "")
+                        font: serverButton.font
+                        color: Theme.textOnSurface
+                    }
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: "northEast"
+                        size: 14
+                    }
+                }
                 onClicked: card.openSettings()
             }
         }

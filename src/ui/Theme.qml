@@ -55,6 +55,7 @@ QtObject {
         "note": "\ue405",
         "clock": "\ue8b5",
         "play": "\ue037",
+        "northEast": "\uf1e1",
         "pause": "\ue034",
         "next": "\ue044",
         "previous": "\ue045",

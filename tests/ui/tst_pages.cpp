@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QRawFont>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -201,6 +202,37 @@ private Q_SLOTS:
         openPage(0, "homePage", {width, 800});
         QCOMPARE(onScreen(w->items(QStringLiteral("homeStatusPill"), w->page()).value(0)), pill);
         QCOMPARE(item("statusPill")->isVisible(), !pill);
+    }
+
+    // Every text of the home page is drawn in its own font: a character the
+    // font lacks would load a fallback font, with a glyph cache of its own,
+    // for that one character. The server button keeps its text and draws
+    // the arrow from the icon font.
+    void homeTextsNeedNoFallbackFont() {
+        openPage(0, "homePage");
+        QQuickItem* server = item("serverButton");
+        QVERIFY(onScreen(server));
+        QCOMPARE(textOf(server), QStringLiteral("Мой сервер ↗"));
+        QList<QQuickItem*> items{w->window()->contentItem()};
+        int texts = 0;
+        while (!items.isEmpty()) {
+            QQuickItem* text = items.takeLast();
+            if (!text->isVisible())
+                continue;
+            items += text->childItems();
+            if (!text->inherits("QQuickText"))
+                continue;
+            ++texts;
+            // (Font metrics would count the fallback fonts in.)
+            const QRawFont font = QRawFont::fromFont(text->property("font").value<QFont>());
+            for (const char32_t c : textOf(text).toUcs4())
+                QVERIFY2(QChar::isSpace(c) || font.supportsCharacter(c),
+                         qPrintable(QStringLiteral("no glyph for %1 in \"%2\"")
+                                        .arg(QString::fromUcs4(&c, 1), textOf(text))));
+        }
+        QVERIFY(texts > 20);
+        press(server);
+        QTRY_COMPARE(w->page()->objectName(), QStringLiteral("settingsPage"));
     }
 
     void theHeroButtonWithAnEmptyLibraryStartsTheUpload() {
