@@ -367,35 +367,6 @@ FocusScope {
 
     // ---- Pages
 
-    component Placeholder: Flickable {
-        id: placeholder
-        property string title
-        property bool showPill: false
-        default property alias extra: column.data
-        contentHeight: column.implicitHeight + 38
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
-        ColumnLayout {
-            id: column
-            x: shell.pagePadding
-            y: 6
-            width: placeholder.width - 2 * shell.pagePadding
-            spacing: 0
-            RowLayout {
-                Layout.fillWidth: true
-                SectionTitle {
-                    objectName: "sectionTitle"
-                    Layout.fillWidth: true
-                    title: placeholder.title
-                }
-                StatusPill {
-                    visible: placeholder.showPill
-                    Layout.alignment: Qt.AlignTop
-                }
-            }
-        }
-    }
-
     Component {
         id: loadingPage
         Item {
