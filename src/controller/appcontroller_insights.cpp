@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <span>
 #include <unordered_map>
 
@@ -92,58 +94,95 @@ Vector readVector(const QString& id, const Json& embedding) {
     return v;
 }
 
-// Dot product of two unit vectors in single precision: 32 independent sums,
-// so the loop vectorises into four registers that add in parallel (with one,
-// every step waits for the previous addition), built for the x86-64-v3 level
-// too (AVX2 with fused multiply-add) where the processor has it. It only
-// picks candidates; the similarity itself comes from cosine().
-__attribute__((target_clones("arch=x86-64-v3", "default"))) float
-fastDot(const float* a, const float* b, std::size_t n) {
-    float acc[32] = {};
+// Eight lanes of single precision (GCC's vector extension): one AVX register
+// in the x86-64-v3 build below, two SSE registers in the other.
+using Lanes = float __attribute__((vector_size(32)));
+
+// Candidates, and liked vectors, compared in one pass of the kernel below.
+constexpr int kRows = 4;
+constexpr int kCols = 2;
+
+// The dot products of kRows unit vectors with kCols others, in single
+// precision. Each value loaded serves several products, and a block of
+// candidates reads each liked vector once instead of once per candidate (the
+// liked vectors of a large library do not fit in the processor's nearest
+// caches). Built for the x86-64-v3 level too (AVX2 with fused multiply-add)
+// where the processor has it. The values only pick which liked vectors are
+// compared exactly: see similaritiesOf().
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void
+fastDots(const float* const* rows, const float* const* cols, std::size_t n, float* out) {
+    Lanes acc[kRows][kCols] = {};
     std::size_t i = 0;
-    for (; i + 32 <= n; i += 32)
-        for (std::size_t k = 0; k < 32; ++k)
-            acc[k] += a[i + k] * b[i + k];
-    float sum = 0;
-    for (; i < n; ++i)
-        sum += a[i] * b[i];
-    // The four registers into one, lane by lane, then its eight lanes.
-    for (std::size_t k = 0; k < 8; ++k)
-        acc[k] += acc[k + 8] + acc[k + 16] + acc[k + 24];
-    for (std::size_t k = 0; k < 8; ++k)
-        sum += acc[k];
-    return sum;
+    for (; i + 8 <= n; i += 8) {
+        Lanes col[kCols];
+#pragma GCC unroll 2
+        for (int k = 0; k < kCols; ++k)
+            std::memcpy(&col[k], cols[k] + i, sizeof(Lanes));
+#pragma GCC unroll 4
+        for (int r = 0; r < kRows; ++r) {
+            Lanes row;
+            std::memcpy(&row, rows[r] + i, sizeof row);
+#pragma GCC unroll 2
+            for (int k = 0; k < kCols; ++k)
+                acc[r][k] += row * col[k];
+        }
+    }
+    for (int r = 0; r < kRows; ++r) {
+        for (int k = 0; k < kCols; ++k) {
+            float sum = 0;
+            for (int lane = 0; lane < 8; ++lane)
+                sum += acc[r][k][lane];
+            for (std::size_t t = i; t < n; ++t)
+                sum += rows[r][t] * cols[k][t];
+            out[r * kCols + k] = sum;
+        }
+    }
 }
 
-// The largest cosine of `e` with the liked vectors of its model, never below 0.
+// The largest cosine of each of up to kRows usable vectors of one length
+// with `liked`, the usable liked vectors of their model and length, never
+// below 0. `approx` is room for the fast pass, kept between calls.
 //
 // A single-precision pass finds the liked vectors that come close to the best
-// value; cosine() is then computed exactly for those alone, so the result is
-// bit for bit what comparing with every vector through cosine() gives. The
-// margin is far above the rounding error of the fast pass (about 1e-6 for 512
-// values).
-double similarityOf(const Vector& e, const std::vector<const Vector*>& liked) {
-    if (!e.usable || liked.empty())
-        return 0.0;
+// value; cosine() is then computed exactly for those alone, so each result is
+// bit for bit what comparing with every liked vector of the model through
+// cosine() gives (the others have no cosine with these). The margin is far
+// above the rounding error of the fast pass (about 1e-6 for 512 values).
+void similaritiesOf(std::span<const Vector* const> block, std::span<const Vector* const> liked,
+                    std::vector<float>& approx, double* out) {
     constexpr float kMargin = 1e-3f;
-    const std::size_t n = e.values.size();
-    float best = 0.0f;
-    std::vector<float> approx(liked.size(), -2.0f);
-    for (std::size_t k = 0; k < liked.size(); ++k) {
-        const Vector& v = *liked[k];
-        if (!v.usable || v.values.size() != n)
-            continue;
-        approx[k] = fastDot(e.unit.data(), v.unit.data(), n);
-        best = std::max(best, approx[k]);
+    // A short block repeats its last vector; those products are not used.
+    const float* rows[kRows];
+    for (std::size_t r = 0; r < std::size_t(kRows); ++r)
+        rows[r] = block[std::min(r, block.size() - 1)]->unit.data();
+    const std::size_t n = block.front()->values.size();
+    // approx[c * kRows + r]: row r with liked vector c.
+    approx.resize(liked.size() * kRows);
+    float best[kRows] = {};
+    float products[kRows * kCols];
+    for (std::size_t c = 0; c < liked.size(); c += kCols) {
+        const float* cols[kCols];
+        for (std::size_t k = 0; k < std::size_t(kCols); ++k)
+            cols[k] = liked[std::min(c + k, liked.size() - 1)]->unit.data();
+        fastDots(rows, cols, n, products);
+        for (std::size_t k = 0; k < std::size_t(kCols) && c + k < liked.size(); ++k) {
+            for (std::size_t r = 0; r < std::size_t(kRows); ++r) {
+                const float p = products[r * kCols + k];
+                approx[(c + k) * kRows + r] = p;
+                best[r] = std::max(best[r], p);
+            }
+        }
     }
-    double similarity = 0.0;
-    for (std::size_t k = 0; k < liked.size(); ++k) {
-        if (approx[k] < best - kMargin)
-            continue;
-        if (const auto c = cosine(e.values, liked[k]->values))
-            similarity = std::max(similarity, *c);
+    for (std::size_t r = 0; r < block.size(); ++r) {
+        double similarity = 0.0;
+        for (std::size_t c = 0; c < liked.size(); ++c) {
+            if (approx[c * kRows + r] < best[r] - kMargin)
+                continue;
+            if (const auto exact = cosine(block[r]->values, liked[c]->values))
+                similarity = std::max(similarity, *exact);
+        }
+        out[r] = similarity;
     }
-    return similarity;
 }
 
 struct Candidate {
@@ -316,18 +355,48 @@ QList<Suggestion> rankLocally(const QList<Track>& tracks, const ListeningHistory
             likedByModel[v->modelKey].push_back(v);
     }
 
-    std::vector<Candidate> candidates;
-    candidates.reserve(std::size_t(tracks.size()));
-    static const std::vector<const Vector*> kNone;
+    // The visible tracks' similarities, gathered by the liked vectors they
+    // are compared with and by length, then worked out block by block.
+    std::vector<double> similarities(std::size_t(tracks.size()), 0.0);
+    std::map<std::pair<const std::vector<const Vector*>*, std::size_t>,
+             std::vector<std::pair<qsizetype, const Vector*>>>
+        toCompare;
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         const Track& t = tracks[i];
         if (hidden.contains(t.id()))
             continue;
-        double similarity = 0.0;
-        if (const Vector* e = vectorOf(t.id())) {
-            const auto group = likedByModel.constFind(e->modelKey);
-            similarity = similarityOf(*e, group != likedByModel.cend() ? *group : kNone);
+        const Vector* e = vectorOf(t.id());
+        if (!e || !e->usable)
+            continue;
+        const auto group = likedByModel.constFind(e->modelKey);
+        if (group != likedByModel.cend())
+            toCompare[{&*group, e->values.size()}].emplace_back(i, e);
+    }
+    std::vector<float> approx;
+    for (const auto& [with, found] : toCompare) {
+        std::vector<const Vector*> liked;
+        for (const Vector* v : *with.first)
+            if (v->usable && v->values.size() == with.second)
+                liked.push_back(v);
+        for (std::size_t b = 0; b < found.size(); b += kRows) {
+            const std::size_t count = std::min<std::size_t>(kRows, found.size() - b);
+            const Vector* block[kRows];
+            double result[kRows];
+            for (std::size_t r = 0; r < count; ++r)
+                block[r] = found[b + r].second;
+            similaritiesOf(std::span(block, count), liked, approx, result);
+            for (std::size_t r = 0; r < count; ++r)
+                similarities[std::size_t(found[b + r].first)] = result[r];
         }
+    }
+
+    std::vector<Candidate> candidates;
+    candidates.reserve(std::size_t(tracks.size()));
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const Track& t = tracks[i];
+        if (hidden.contains(t.id()))
+            continue;
+        const double similarity = similarities[std::size_t(i)];
         const bool fresh = !playedIds.contains(t.id()) && !t.liked();
         const double jitter = t.colorSeed() / 65535.0 * 0.25;
         const bool likedArtist = likedArtists.contains(t.artist());

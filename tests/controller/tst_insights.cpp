@@ -304,7 +304,8 @@ private Q_SLOTS:
     }
 
     // Random libraries with embeddings of two models, NaN vectors, zero
-    // vectors and near-duplicates: the fast ranking equals the plain one.
+    // vectors, near-duplicates and vectors of another length: the fast
+    // ranking equals the plain one.
     void matchesThePlainRankingOnRandomLibraries() {
         QRandomGenerator random(20261215);
         for (int round = 0; round < 20; ++round) {
@@ -326,7 +327,7 @@ private Q_SLOTS:
                         "e" + id, listenEvent("e" + id, id, 10, "2026-12-01T00:00:00.000Z"));
                 const int kind = int(random.bounded(10));
                 if (kind < 6) {
-                    std::vector<double> v(static_cast<std::size_t>(dims));
+                    std::vector<double> v(static_cast<std::size_t>(kind == 4 ? dims + 3 : dims));
                     for (std::size_t k = 0; k < v.size(); ++k)
                         v[k] = kind == 0 ? base[k] * (1 + 1e-13 * double(i)) // near-duplicates
                                          : random.generateDouble() * 2 - 1;
