@@ -30,19 +30,27 @@ Dialog {
     // Tests and tools find a popup by the name of what it shows.
     Component.onCompleted: if (contentItem) contentItem.objectName = objectName
 
-    header: Text {
-        objectName: "dialogTitle"
+    // The title takes the width the body gives the dialog and wraps in it;
+    // it never widens the dialog (a wrapping text's width would feed back
+    // into its own).
+    header: Item {
         visible: dialog.title !== ""
-        text: dialog.title
-        leftPadding: 24
-        rightPadding: 24
-        topPadding: 22
-        bottomPadding: 10
-        color: Theme.textOnSurface
-        font.family: Theme.fontFamily
-        font.pixelSize: 20
-        font.weight: 800
-        wrapMode: Text.Wrap
+        implicitHeight: titleText.implicitHeight
+        Text {
+            id: titleText
+            objectName: "dialogTitle"
+            width: parent.width
+            text: dialog.title
+            leftPadding: 24
+            rightPadding: 24
+            topPadding: 22
+            bottomPadding: 10
+            color: Theme.textOnSurface
+            font.family: Theme.fontFamily
+            font.pixelSize: 20
+            font.weight: 800
+            wrapMode: Text.Wrap
+        }
     }
 
     contentItem: ColumnLayout {

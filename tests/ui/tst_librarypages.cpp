@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -140,6 +141,9 @@ class TestLibraryPages : public QObject {
 
 private Q_SLOTS:
     void init() {
+        // A layout that feeds back into itself (a dialog's width into its
+        // title's and back) is a fault even where it settles.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop detected")));
         m_server = std::make_unique<FakeServer>();
         QVERIFY(m_server->listen());
         m_server->generateLibrary(8, 1, 3);
