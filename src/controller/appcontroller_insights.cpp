@@ -326,9 +326,19 @@ QList<Suggestion> rankLocally(const QList<Track>& tracks, const ListeningHistory
     for (const Track& t : std::as_const(tracks))
         if (t.liked())
             likedArtists.insert(t.artist());
+    // Events read together share each track id's text (a few thousand
+    // tracks over years of history), so each text is looked at once: by its
+    // place first, cheap to hash, and by its characters only when new.
     QSet<QString> playedIds;
-    playedIds.reserve(qsizetype(events.size()));
-    events.forEach([&](const ListeningEvent& e) { playedIds.insert(e.trackId()); });
+    QSet<std::pair<const QChar*, qsizetype>> seenTexts;
+    events.forEach([&](const ListeningEvent& e) {
+        const QString& id = e.trackId();
+        const std::pair<const QChar*, qsizetype> text(id.constData(), id.size());
+        if (seenTexts.contains(text))
+            return;
+        seenTexts.insert(text);
+        playedIds.insert(id);
+    });
 
     // Every embedding that takes part is read once, and the liked ones are
     // grouped by model, since only vectors of one model are compared.
