@@ -29,6 +29,8 @@ FocusScope {
                                                Controller.artist, Controller.mixTracks.found]
                                               .join("\n")
     property string shownIdentity
+    // The section the shown page was made for.
+    readonly property int pageSection: content.section
 
     function navigate(section) {
         Controller.runCloseArtist()
@@ -42,6 +44,11 @@ FocusScope {
         index = 7
     }
 
+    // The sound and timer dialog belongs to the player bar.
+    function showAudioSettings() {
+        playerBar.showAudioSettings()
+    }
+
     // The home page's way to the library: the search text follows the
     // controller's query without searching again.
     function openLibrary() {
@@ -49,20 +56,23 @@ FocusScope {
         navigate(1)
     }
 
+    // The page of the content area: the loading indicator, a page's file
+    // (each compiled when it is first shown, so a start compiles only the
+    // frame around them), or "" for none.
     function pageFor() {
         if (!Controller.ready)
             return loadingPage
         if (Controller.artist !== "")
-            return artistPage
+            return "ArtistContent.qml"
         switch (index) {
-        case 0: return homePage
-        case 1: case 2: case 3: return libraryPage
-        case 4: return statsPage
-        case 5: return gamesPage
-        case 6: return settingsPage
-        case 7: return Controller.mixTracks.found ? libraryPage : null
+        case 0: return "HomeContent.qml"
+        case 1: case 2: case 3: return "LibraryContent.qml"
+        case 4: return "StatsContent.qml"
+        case 5: return "GamesContent.qml"
+        case 6: return "SettingsContent.qml"
+        case 7: return Controller.mixTracks.found ? "LibraryContent.qml" : ""
         }
-        return null
+        return ""
     }
 
     function showContent() {
@@ -71,7 +81,11 @@ FocusScope {
         shownIdentity = contentIdentity
         content.sourceComponent = null
         content.section = index
-        content.sourceComponent = pageFor()
+        const page = pageFor()
+        if (typeof page !== "string")
+            content.sourceComponent = page
+        else if (page !== "")
+            content.setSource(Qt.resolvedUrl(page), { shell: shell })
     }
 
     focus: true
@@ -365,7 +379,7 @@ FocusScope {
         }
     }
 
-    // ---- Pages
+    // ---- Pages: the loading indicator here, the others in *Content.qml
 
     Component {
         id: loadingPage
@@ -375,58 +389,6 @@ FocusScope {
                 anchors.centerIn: parent
                 running: true
             }
-        }
-    }
-
-    Component {
-        id: homePage
-        HomePage {
-            horizontalPadding: shell.pagePadding
-            onOpenLibrary: shell.openLibrary()
-            onOpenSettings: shell.navigate(6)
-        }
-    }
-    Component {
-        id: statsPage
-        StatsPage { horizontalPadding: shell.pagePadding }
-    }
-    Component {
-        id: gamesPage
-        GamesPage {
-            horizontalPadding: shell.pagePadding
-        }
-    }
-    Component {
-        id: settingsPage
-        SettingsPage {
-            horizontalPadding: shell.pagePadding
-            // The sound and timer dialog belongs to the player bar.
-            onOpenAudioSettings: playerBar.showAudioSettings()
-        }
-    }
-    Component {
-        id: artistPage
-        ArtistPage { horizontalPadding: shell.pagePadding }
-    }
-
-    Component {
-        id: libraryPage
-        LibraryPage {
-            readonly property int section: content.section
-            horizontalPadding: shell.pagePadding
-            mixId: section === 7 ? shell.selectedMixId : ""
-            model: section === 1 ? Controller.visibleTracks
-                 : section === 2 ? Controller.likedTracks
-                 : section === 3 ? Controller.downloadedTracks
-                 : Controller.mixTracks
-            title: section === 1 ? (Controller.query !== "" ? "Поиск" : "Моя музыка")
-                 : section === 2 ? "Избранное"
-                 : section === 3 ? "Всегда с тобой"
-                 : Controller.mixTracks.name
-            subtitle: section === 1 ? Controller.trackCount + " треков • твоя личная библиотека"
-                    : section === 2 ? "Треки, к которым хочется возвращаться"
-                    : section === 3 ? Controller.downloadedCount + " треков доступны без интернета"
-                    : Controller.mixTracks.size + " треков • твой плейлист"
         }
     }
 }

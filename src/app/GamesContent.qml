@@ -1,0 +1,8 @@
+import Tavune.Games
+
+// The games page in the shell's content area.
+GamesPage {
+    required property Shell shell
+
+    horizontalPadding: shell.pagePadding
+}
