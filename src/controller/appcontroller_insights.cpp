@@ -367,13 +367,17 @@ QList<Suggestion> rankLocally(const QList<Track>& tracks, const ListeningHistory
 
     // The visible tracks' similarities, gathered by the liked vectors they
     // are compared with and by length, then worked out block by block.
+    // Which tracks may be suggested: each id looked up among the hidden once.
+    std::vector<char> shown(std::size_t(tracks.size()));
+    for (qsizetype i = 0; i < tracks.size(); ++i)
+        shown[std::size_t(i)] = !hidden.contains(tracks[i].id());
     std::vector<double> similarities(std::size_t(tracks.size()), 0.0);
     std::map<std::pair<const std::vector<const Vector*>*, std::size_t>,
              std::vector<std::pair<qsizetype, const Vector*>>>
         toCompare;
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         const Track& t = tracks[i];
-        if (hidden.contains(t.id()))
+        if (!shown[std::size_t(i)])
             continue;
         const Vector* e = vectorOf(t.id());
         if (!e || !e->usable)
@@ -388,6 +392,9 @@ QList<Suggestion> rankLocally(const QList<Track>& tracks, const ListeningHistory
         for (const Vector* v : *with.first)
             if (v->usable && v->values.size() == with.second)
                 liked.push_back(v);
+        // With nothing to compare with, every similarity stays 0.
+        if (liked.empty())
+            continue;
         for (std::size_t b = 0; b < found.size(); b += kRows) {
             const std::size_t count = std::min<std::size_t>(kRows, found.size() - b);
             const Vector* block[kRows];
@@ -404,7 +411,7 @@ QList<Suggestion> rankLocally(const QList<Track>& tracks, const ListeningHistory
     candidates.reserve(std::size_t(tracks.size()));
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         const Track& t = tracks[i];
-        if (hidden.contains(t.id()))
+        if (!shown[std::size_t(i)])
             continue;
         const double similarity = similarities[std::size_t(i)];
         const bool fresh = !playedIds.contains(t.id()) && !t.liked();
