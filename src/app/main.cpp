@@ -3,6 +3,7 @@
 #include "controller/appcontroller.h"
 #include "controller/tasks.h"
 #include "firstinput.h"
+#include "graphicspreload.h"
 #include "mpris.h"
 #include "singleinstance.h"
 #include "tavunetheme.h"
@@ -19,6 +20,7 @@
 #include <malloc.h>
 #endif
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -76,6 +78,9 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
+    // The graphics driver loads on a thread of its own while the rest of
+    // the start goes on; the window finds it loaded.
+    std::unique_ptr<GraphicsPreload> graphics = GraphicsPreload::start();
     tavuneTheme();
 
     // 2–3. libmpv (it parses numbers with the C locale only) and the player.
@@ -105,6 +110,8 @@ int main(int argc, char* argv[]) {
     engine.load(QUrl(QStringLiteral("qrc:/Tavune/TavuneApp.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    // The window has probed OpenGL by now.
+    graphics.reset();
 
     // Media keys and the desktop's media controls, when there is a session bus.
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());

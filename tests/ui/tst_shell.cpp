@@ -1,4 +1,5 @@
 #include "firstinput.h"
+#include "graphicspreload.h"
 #include "shellwindow.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
@@ -10,10 +11,13 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QResource>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -178,6 +182,40 @@ private Q_SLOTS:
                      QTest::mouseRelease(win, Qt::RightButton, {}, QPoint(5, 5));
                  }),
                  1);
+    }
+
+    // The plugins loaded ahead of the views are the very files the views
+    // load (the window of these tests has loaded them through the same
+    // paths, so loading them again only counts them), each found through its
+    // module's qmldir; off an X11 display nothing starts.
+    void graphicsPreloadKnowsTheViewsPlugins() {
+        const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+        const QStringList files =
+            GraphicsPreload::pluginFiles(imports, GraphicsPreload::kViewModules);
+        QCOMPARE(files.size(), GraphicsPreload::kViewModules.size());
+        for (const QString& file : files)
+            QVERIFY2(QPluginLoader(file).isLoaded(), qPrintable(file));
+        QVERIFY(!GraphicsPreload::start());
+
+        // The forms of a qmldir's plugin line, a module without a qmldir and
+        // a plugin whose file is missing.
+        QTemporaryDir root;
+        const auto write = [&root](const QString& path, const QByteArray& text) {
+            QDir().mkpath(QFileInfo(root.filePath(path)).path());
+            QFile file(root.filePath(path));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        write(QStringLiteral("A/qmldir"), "module A\noptional plugin a\ntypeinfo a.qmltypes\n");
+        write(QStringLiteral("A/liba.so"), "");
+        write(QStringLiteral("B/C/qmldir"), "module B.C\nplugin  c   lib\n");
+        write(QStringLiteral("B/C/lib/libc.so"), "");
+        write(QStringLiteral("D/qmldir"), "module D\nplugin d\n");
+        QCOMPARE(
+            GraphicsPreload::pluginFiles(root.path(), {QStringLiteral("A"), QStringLiteral("B/C"),
+                                                       QStringLiteral("D"), QStringLiteral("E")}),
+            QStringList({root.filePath(QStringLiteral("A/liba.so")),
+                         root.filePath(QStringLiteral("B/C/lib/libc.so"))}));
     }
 
     // ---- layout

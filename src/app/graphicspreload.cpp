@@ -1,0 +1,105 @@
+#include "graphicspreload.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QPluginLoader>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include <dlfcn.h>
+
+const QStringList GraphicsPreload::kViewModules = {
+    QStringLiteral("QtQml/WorkerScript"),
+    QStringLiteral("QtQuick/Window"),
+    QStringLiteral("QtQuick/Templates"),
+    QStringLiteral("QtQuick/Controls"),
+    QStringLiteral("QtQuick/Controls/Basic"),
+    QStringLiteral("QtQuick/Controls/Material"),
+    QStringLiteral("QtQuick/Controls/Material/impl"),
+    QStringLiteral("QtQuick/Layouts"),
+};
+
+QStringList GraphicsPreload::pluginFiles(const QString& importPath, const QStringList& modules) {
+    QStringList files;
+    for (const QString& module : modules) {
+        const QDir dir(importPath + u'/' + module);
+        QFile qmldir(dir.filePath(QStringLiteral("qmldir")));
+        if (!qmldir.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        while (!qmldir.atEnd()) {
+            // "plugin <name> [<path>]" or "optional plugin <name> [<path>]"
+            QStringList words = QString::fromUtf8(qmldir.readLine()).simplified().split(u' ');
+            if (words.value(0) == u"optional")
+                words.removeFirst();
+            if (words.size() < 2 || words[0] != u"plugin")
+                continue;
+            const QDir at(words.size() > 2 ? dir.filePath(words[2]) : dir.path());
+            const QString file =
+                at.filePath(QStringLiteral("lib") + words[1] + QStringLiteral(".so"));
+            if (QFile::exists(file))
+                files.append(file);
+        }
+    }
+    return files;
+}
+
+std::unique_ptr<GraphicsPreload> GraphicsPreload::start() {
+    const QByteArray integration = qgetenv("QT_XCB_GL_INTEGRATION");
+    if (QGuiApplication::platformName() != u"xcb" ||
+        (!integration.isEmpty() && integration != "xcb_glx") ||
+        QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL)
+        return nullptr;
+
+    std::unique_ptr<GraphicsPreload> preload(new GraphicsPreload);
+    // (Kept until the end: a plugin loaded again through the same path is
+    // then only counted, without asking the dynamic loader.)
+    for (const QString& file :
+         pluginFiles(QLibraryInfo::path(QLibraryInfo::QmlImportsPath), kViewModules)) {
+        auto* plugin = new QPluginLoader(file);
+        plugin->load();
+        preload->m_plugins.append(plugin);
+    }
+
+    // Asking GLX for the display's configurations loads the driver.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    void* glx = x11 ? dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (!glx)
+        return preload;
+    using OpenDisplay = void* (*)(const char*);
+    using DefaultScreen = int (*)(void*);
+    using XFree = int (*)(void*);
+    using ChooseConfig = void* (*)(void*, int, const int*, int*);
+    const auto openDisplay = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
+    const auto defaultScreen = reinterpret_cast<DefaultScreen>(dlsym(x11, "XDefaultScreen"));
+    const auto xFree = reinterpret_cast<XFree>(dlsym(x11, "XFree"));
+    const auto chooseConfig = reinterpret_cast<ChooseConfig>(dlsym(glx, "glXChooseFBConfig"));
+    preload->m_closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+    if (!openDisplay || !defaultScreen || !xFree || !chooseConfig || !preload->m_closeDisplay)
+        return preload;
+    GraphicsPreload* self = preload.get();
+    self->m_thread = std::thread([self, openDisplay, defaultScreen, xFree, chooseConfig] {
+        self->m_display = openDisplay(nullptr);
+        if (!self->m_display)
+            return;
+        constexpr int kRenderType = 0x8011; // GLX_RENDER_TYPE
+        constexpr int kRgbaBit = 0x1;       // GLX_RGBA_BIT
+        const int attributes[] = {kRenderType, kRgbaBit, 0};
+        int count = 0;
+        if (void* configs =
+                chooseConfig(self->m_display, defaultScreen(self->m_display), attributes, &count))
+            xFree(configs);
+    });
+    return preload;
+}
+
+GraphicsPreload::~GraphicsPreload() {
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_display)
+        m_closeDisplay(m_display);
+    // The plugins stay loaded (a plugin loader never unloads by itself);
+    // their loaders go.
+    qDeleteAll(m_plugins);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+#include <thread>
+
+class QPluginLoader;
+
+// Loads the graphics driver of the first window on a thread of its own
+// while the UI thread goes on with the rest of the start.
+//
+// The first Qt Quick window on an X11 display probes OpenGL through GLX
+// when it is made, and that loads the system's GL driver (Mesa's, with
+// LLVM for software rendering): ~100 ms of the UI thread's way to the first
+// frame. Loading it here first lets the window's probe find it loaded.
+//
+// The dynamic loader loads one library at a time, so the views' QML
+// plugins are loaded first, on the UI thread: they would be loaded there
+// anyway when the views compile, and compiling then waits for nothing.
+class GraphicsPreload {
+public:
+    // The QML modules whose plugins the window's views load, directly or
+    // through the Material style.
+    static const QStringList kViewModules;
+
+    // The plugin files of `modules` that exist, as each module's qmldir
+    // names them, below `importPath`.
+    static QStringList pluginFiles(const QString& importPath, const QStringList& modules);
+
+    // Starts when windows are drawn with OpenGL through GLX on an X11
+    // display; otherwise returns nothing and does nothing.
+    static std::unique_ptr<GraphicsPreload> start();
+
+    GraphicsPreload(const GraphicsPreload&) = delete;
+    GraphicsPreload& operator=(const GraphicsPreload&) = delete;
+    // Waits for the thread and closes its connection to the display; the
+    // driver stays loaded for the window.
+    ~GraphicsPreload();
+
+private:
+    GraphicsPreload() = default;
+
+    QList<QPluginLoader*> m_plugins;
+    std::thread m_thread;
+    void* m_display = nullptr;
+    int (*m_closeDisplay)(void*) = nullptr;
+};
