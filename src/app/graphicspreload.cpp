@@ -45,11 +45,21 @@ QStringList GraphicsPreload::pluginFiles(const QString& importPath, const QStrin
     return files;
 }
 
-std::unique_ptr<GraphicsPreload> GraphicsPreload::start() {
+bool GraphicsPreload::drawsThroughGlx(QStringView platform) {
+    // The choices Qt Quick and the X11 platform take from the environment.
     const QByteArray integration = qgetenv("QT_XCB_GL_INTEGRATION");
-    if (QGuiApplication::platformName() != u"xcb" ||
-        (!integration.isEmpty() && integration != "xcb_glx") ||
-        QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL)
+    const QByteArray quick = qEnvironmentVariableIsSet("QT_QUICK_BACKEND")
+                                 ? qgetenv("QT_QUICK_BACKEND")
+                                 : qgetenv("QMLSCENE_DEVICE");
+    const QByteArray rhi = qgetenv("QSG_RHI_BACKEND");
+    return platform == u"xcb" && (integration.isEmpty() || integration == "xcb_glx") &&
+           (quick.isEmpty() || quick == "rhi") &&
+           (rhi.isEmpty() || rhi == "opengl" || rhi == "gl") &&
+           QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL;
+}
+
+std::unique_ptr<GraphicsPreload> GraphicsPreload::start() {
+    if (!drawsThroughGlx(QGuiApplication::platformName()))
         return nullptr;
 
     std::unique_ptr<GraphicsPreload> preload(new GraphicsPreload);

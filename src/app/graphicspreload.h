@@ -29,6 +29,10 @@ public:
     // names them, below `importPath`.
     static QStringList pluginFiles(const QString& importPath, const QStringList& modules);
 
+    // Whether windows on `platform` are drawn with OpenGL through GLX, as
+    // far as the environment tells before the first window.
+    static bool drawsThroughGlx(QStringView platform);
+
     // Starts when windows are drawn with OpenGL through GLX on an X11
     // display; otherwise returns nothing and does nothing.
     static std::unique_ptr<GraphicsPreload> start();

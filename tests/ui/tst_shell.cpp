@@ -196,7 +196,49 @@ private Q_SLOTS:
         for (const QString& file : files)
             QVERIFY2(QPluginLoader(file).isLoaded(), qPrintable(file));
         QVERIFY(!GraphicsPreload::start());
+    }
 
+    // Only a window drawn with OpenGL through GLX on X11 has a driver to
+    // load ahead: not another platform, EGL, the software renderer or
+    // another graphics interface.
+    void graphicsPreloadOnlyForGlx_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("glx");
+        QTest::newRow("X11") << "xcb" << QByteArray() << QByteArray() << true;
+        QTest::newRow("Wayland") << "wayland" << QByteArray() << QByteArray() << false;
+        QTest::newRow("offscreen") << "offscreen" << QByteArray() << QByteArray() << false;
+        QTest::newRow("GLX asked for")
+            << "xcb" << QByteArray("QT_XCB_GL_INTEGRATION") << QByteArray("xcb_glx") << true;
+        QTest::newRow("EGL") << "xcb" << QByteArray("QT_XCB_GL_INTEGRATION")
+                             << QByteArray("xcb_egl") << false;
+        QTest::newRow("software") << "xcb" << QByteArray("QT_QUICK_BACKEND")
+                                  << QByteArray("software") << false;
+        QTest::newRow("software, older name")
+            << "xcb" << QByteArray("QMLSCENE_DEVICE") << QByteArray("softwarecontext") << false;
+        QTest::newRow("RHI asked for")
+            << "xcb" << QByteArray("QT_QUICK_BACKEND") << QByteArray("rhi") << true;
+        QTest::newRow("OpenGL asked for")
+            << "xcb" << QByteArray("QSG_RHI_BACKEND") << QByteArray("opengl") << true;
+        QTest::newRow("Vulkan") << "xcb" << QByteArray("QSG_RHI_BACKEND") << QByteArray("vulkan")
+                                << false;
+    }
+
+    void graphicsPreloadOnlyForGlx() {
+        QFETCH(QString, platform);
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, glx);
+        if (!variable.isEmpty())
+            qputenv(variable.constData(), value);
+        const bool drawsThroughGlx = GraphicsPreload::drawsThroughGlx(platform);
+        if (!variable.isEmpty())
+            qunsetenv(variable.constData());
+        QCOMPARE(drawsThroughGlx, glx);
+    }
+
+    void graphicsPreloadReadsQmldirFiles() {
         // The forms of a qmldir's plugin line, a module without a qmldir and
         // a plugin whose file is missing.
         QTemporaryDir root;
