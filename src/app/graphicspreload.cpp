@@ -63,13 +63,10 @@ std::unique_ptr<GraphicsPreload> GraphicsPreload::start() {
         return nullptr;
 
     std::unique_ptr<GraphicsPreload> preload(new GraphicsPreload);
-    // (Kept until the end: a plugin loaded again through the same path is
-    // then only counted, without asking the dynamic loader.)
     for (const QString& file :
          pluginFiles(QLibraryInfo::path(QLibraryInfo::QmlImportsPath), kViewModules)) {
-        auto* plugin = new QPluginLoader(file);
+        auto& plugin = preload->m_plugins.emplace_back(std::make_unique<QPluginLoader>(file));
         plugin->load();
-        preload->m_plugins.append(plugin);
     }
 
     // Asking GLX for the display's configurations loads the driver.
@@ -110,6 +107,5 @@ GraphicsPreload::~GraphicsPreload() {
     if (m_display)
         m_closeDisplay(m_display);
     // The plugins stay loaded (a plugin loader never unloads by itself);
-    // their loaders go.
-    qDeleteAll(m_plugins);
+    // their loaders go with this.
 }

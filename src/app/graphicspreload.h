@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QList>
 #include <QStringList>
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 class QPluginLoader;
 
@@ -46,7 +46,9 @@ public:
 private:
     GraphicsPreload() = default;
 
-    QList<QPluginLoader*> m_plugins;
+    // Kept until the end: a plugin loaded again through the same path is
+    // then only counted, without asking the dynamic loader.
+    std::vector<std::unique_ptr<QPluginLoader>> m_plugins;
     std::thread m_thread;
     void* m_display = nullptr;
     int (*m_closeDisplay)(void*) = nullptr;
