@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,16 @@ QHash<QString, ScriptedAnswer> fakeServer;
 
 AppController& controller() {
     return *harness->controller();
+}
+
+// Whether the sign-in succeeded, and the notice it left as it returned. A
+// track that an earlier input started may report its failure at any later
+// moment (libmpv logs it from its own threads), so the notice on show once
+// the event loop has run on can be that one instead.
+QCoro::Task<std::pair<bool, QString>> signIn(AppController& c) {
+    const bool signedIn =
+        co_await c.login(kServer, QStringLiteral("fuzz"), QStringLiteral("secret"), false);
+    co_return std::pair(signedIn, c.message);
 }
 
 } // namespace
@@ -83,10 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         c.online = true;
         await(c.recommend());
     } else if (key == u"A1") {
-        const bool signedIn =
-            await(c.login(kServer, QStringLiteral("fuzz"), QStringLiteral("secret"), false));
+        const auto [signedIn, notice] = await(signIn(c));
         // An answer of the wrong shape is the general notice, nothing else.
-        FUZZ_CHECK(signedIn || c.message == kActionFailed);
+        FUZZ_CHECK_SEEING(signedIn || notice == kActionFailed, notice);
     } else if (key == u"D1") {
         c.query = QStringLiteral("night");
         await(c.searchExternal());
@@ -96,8 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ExternalTrack(QStringLiteral("fake-1-1"), QStringLiteral("soundcloud"),
                           QStringLiteral("Broken Dreams"), QStringLiteral("Северный Свет"),
                           QStringLiteral("https://soundcloud.com/fake-1-1"), 286.6)));
-        FUZZ_CHECK(c.message.isEmpty() || c.message == kActionFailed ||
-                   c.message == kPlaybackFailed);
+        FUZZ_CHECK_SEEING(c.message.isEmpty() || c.message == kActionFailed ||
+                              c.message == kPlaybackFailed,
+                          c.message);
         FUZZ_CHECK(!c.resolvingUrl);
     } else {
         await(c.refresh(true));

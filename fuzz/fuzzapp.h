@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QString>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +18,15 @@ inline void startFuzzApp(int* argc, char*** argv) {
 }
 
 // A broken promise of the code under test: stops the fuzzer with the input kept.
-#define FUZZ_CHECK(condition)                                                                      \
+#define FUZZ_CHECK(condition) FUZZ_CHECK_SEEING(condition, QString())
+
+// The same, naming what the code under test left behind (a message, a state).
+#define FUZZ_CHECK_SEEING(condition, seen)                                                         \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
             std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);     \
+            if (const QString s = (seen); !s.isEmpty())                                            \
+                std::fprintf(stderr, "  seen: %s\n", qUtf8Printable(s));                           \
             std::abort();                                                                          \
         }                                                                                          \
     } while (false)
