@@ -365,12 +365,12 @@ QList<Suggestion> rankLocally(const QList<Track>& tracks, const ListeningHistory
             likedByModel[v->modelKey].push_back(v);
     }
 
-    // The visible tracks' similarities, gathered by the liked vectors they
-    // are compared with and by length, then worked out block by block.
     // Which tracks may be suggested: each id looked up among the hidden once.
     std::vector<char> shown(std::size_t(tracks.size()));
     for (qsizetype i = 0; i < tracks.size(); ++i)
         shown[std::size_t(i)] = !hidden.contains(tracks[i].id());
+    // The visible tracks' similarities, gathered by the liked vectors they
+    // are compared with and by length, then worked out block by block.
     std::vector<double> similarities(std::size_t(tracks.size()), 0.0);
     std::map<std::pair<const std::vector<const Vector*>*, std::size_t>,
              std::vector<std::pair<qsizetype, const Vector*>>>
