@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -50,9 +49,9 @@ void writeDigits(char* at, int n, int value) {
 } // namespace
 
 // Years of history are held as these.
-static_assert(sizeof(ListeningEvent) <= 72);
+static_assert(sizeof(ListeningEvent) <= 56);
 
-ListeningEvent::ListeningEvent(QString id, Json value) {
+ListeningEvent::ListeningEvent(QString id, Json value, TrackIds* known) {
     // Well-formed: the five fields in the order a checkpoint writes them, so
     // that writing it back gives the text it was read from.
     const JsonObject* o = value.isObject() ? &value.toObject() : nullptr;
@@ -72,7 +71,15 @@ ListeningEvent::ListeningEvent(QString id, Json value) {
             playedAt.isString() ? parseTime(playedAt.toString()) : std::nullopt;
         if (eventId.isString() && sameText(eventId.toString(), id) && trackId.isString() &&
             seconds.isNumber() && !seconds.isInteger() && skipped.isBool() && time) {
-            m_trackId = trackId.toString();
+            const QString& track = trackId.toString();
+            if (known)
+                m_track = known->value(track);
+            if (!m_track) {
+                m_track = new Track;
+                m_track->id = track;
+                if (known)
+                    known->insert(track, m_track);
+            }
             m_seconds = seconds.toDouble();
             m_skipped = skipped.toBool();
             m_playedAt = *time;
@@ -164,7 +171,7 @@ QString ListeningEvent::dayText(qint64 day) {
 }
 
 const QString& ListeningEvent::trackId() const {
-    return m_wellFormed ? m_trackId : other()[u"track_id"].toString();
+    return m_wellFormed ? m_track->id : other()[u"track_id"].toString();
 }
 
 Json ListeningEvent::toJson() const {
@@ -175,7 +182,7 @@ Json ListeningEvent::toJson() const {
     JsonObject o;
     o.reserve(kFields.size());
     o.append(QStringLiteral("id"), id());
-    o.append(QStringLiteral("track_id"), m_trackId);
+    o.append(QStringLiteral("track_id"), m_track->id);
     o.append(QStringLiteral("listened_seconds"), m_seconds);
     o.append(QStringLiteral("skipped"), m_skipped);
     o.append(QStringLiteral("played_at"), QString::fromLatin1(time));
@@ -190,7 +197,7 @@ void ListeningEvent::writeTo(QByteArray& out) const {
     out.append(R"({"id":)");
     writeIdTo(out);
     out.append(R"(,"track_id":)");
-    Json(m_trackId).dumpTo(out);
+    Json(m_track->id).dumpTo(out);
     out.append(R"(,"listened_seconds":)");
     Json(m_seconds).dumpTo(out);
     out.append(m_skipped ? R"(,"skipped":true)" : R"(,"skipped":false)");
@@ -253,20 +260,9 @@ ListeningHistory::ListeningHistory()
 struct ListeningHistory::Building {
     std::vector<std::shared_ptr<Block>> blocks;
     std::size_t size = 0;
-    QSet<QString> trackIds;
-
-    void shareTrackId(ListeningEvent& event) {
-        if (!event.m_wellFormed)
-            return;
-        const auto known = trackIds.constFind(event.m_trackId);
-        if (known != trackIds.cend())
-            event.m_trackId = *known;
-        else
-            trackIds.insert(event.m_trackId);
-    }
+    ListeningEvent::TrackIds trackIds;
 
     ListeningEvent& add(ListeningEvent event) {
-        shareTrackId(event);
         if (blocks.empty() || blocks.back()->size() == kBlock) {
             blocks.push_back(std::make_shared<Block>());
             blocks.back()->reserve(kBlock);
@@ -289,7 +285,7 @@ ListeningHistory::ListeningHistory(const JsonObject& object) {
     // (A JsonObject holds each name once.)
     Building building;
     for (const auto& [id, value] : object)
-        building.add(ListeningEvent(id, value));
+        building.add(ListeningEvent(id, value, &building.trackIds));
     *this = building.finish();
 }
 
@@ -300,7 +296,7 @@ std::optional<ListeningHistory> ListeningHistory::parse(QByteArrayView text) {
     QHash<UuidKey, std::size_t> atUuid;
     QHash<QStringView, std::size_t> atText;
     const bool isObject = Json::parseMembers(text, [&](QString&& id, Json&& value) {
-        ListeningEvent event(std::move(id), std::move(value));
+        ListeningEvent event(std::move(id), std::move(value), &building.trackIds);
         std::optional<std::size_t> seen;
         if (!event.m_textId) {
             if (const auto at = atUuid.constFind(UuidKey{event.m_uuid}); at != atUuid.cend())
@@ -320,7 +316,6 @@ std::optional<ListeningHistory> ListeningHistory::parse(QByteArrayView text) {
         // Its first place, its last value; the kept text of the id stays
         // where the view of it points.
         ListeningEvent& kept = building.at(*seen);
-        building.shareTrackId(event);
         if (event.m_textId) {
             auto rare =
                 QExplicitlySharedDataPointer<ListeningEvent::Rare>(new ListeningEvent::Rare);

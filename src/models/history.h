@@ -3,6 +3,7 @@
 #include "models/json.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QSharedData>
 #include <QString>
@@ -21,13 +22,23 @@
 // back unchanged. An id that is a UUID as the player writes them (36
 // lowercase hex digits and dashes, the form a checkpoint makes) is held as
 // its 16 bytes. Years of history are held this way, so an event is kept
-// small: what only a few carry (an id of another form, the value of an event
-// of another shape) is kept aside, behind one pointer.
+// small: its track id is one copy shared by the events read together that
+// name that track, and what only a few carry (an id of another form, the
+// value of an event of another shape) is kept aside, behind one pointer.
 class ListeningEvent {
+    // One track's id, shared by the events that name it.
+    struct Track : QSharedData {
+        QString id;
+    };
+
 public:
     using Uuid = std::array<uchar, 16>;
+    // The track ids of events read together, each held once.
+    using TrackIds = QHash<QString, QExplicitlySharedDataPointer<Track>>;
 
-    ListeningEvent(QString id, Json value);
+    // `known`, when given, is where the event finds its track id's copy or
+    // leaves it for the next events.
+    ListeningEvent(QString id, Json value, TrackIds* known = nullptr);
 
     [[nodiscard]] QString id() const;
     // False for a value of another shape: trackId() is then its "track_id"
@@ -72,7 +83,8 @@ private:
     Uuid m_uuid{};
     // Null for a well-formed event with a UUID id.
     QExplicitlySharedDataPointer<Rare> m_rare;
-    QString m_trackId;
+    // Of a well-formed event; null otherwise.
+    QExplicitlySharedDataPointer<Track> m_track;
     qint64 m_playedAt = 0;
     double m_seconds = 0;
     bool m_skipped = false;

@@ -199,6 +199,37 @@ private Q_SLOTS:
         QCOMPARE(Json::parse(text).toObject().size(), std::size_t(2100));
     }
 
+    // Events read together hold one copy of each track id (years of history
+    // name the same few thousand tracks), also when a repeated event id
+    // takes its last value; an event added later holds its own.
+    void eventsReadTogetherShareTrackIds() {
+        const auto event = [](const char* id, const char* track) {
+            return withField(withField(kEvent, R"("id":"e1")", QByteArray(R"("id":")") + id + "\""),
+                             R"("track_id":"t1")", QByteArray(R"("track_id":")") + track + "\"");
+        };
+        const QByteArray text = "{\"e1\":" + event("e1", "t1") + ",\"e2\":" + event("e2", "t2") +
+                                ",\"e3\":" + event("e3", "t1") + ",\"e1\":" + event("e1", "t2") +
+                                "}";
+        const std::optional<ListeningHistory> parsed = ListeningHistory::parse(text);
+        QVERIFY(parsed);
+        const ListeningHistory read(Json::parse(text).toObject());
+        for (const ListeningHistory& history : {*parsed, read}) {
+            std::vector<const ListeningEvent*> events;
+            history.forEach([&](const ListeningEvent& e) { events.push_back(&e); });
+            QCOMPARE(events.size(), std::size_t(3));
+            QCOMPARE(events[0]->id(), QStringLiteral("e1"));
+            QCOMPARE(events[0]->trackId(), QStringLiteral("t2"));
+            QCOMPARE(events[1]->trackId(), QStringLiteral("t2"));
+            QCOMPARE(events[2]->trackId(), QStringLiteral("t1"));
+            QCOMPARE(events[0]->trackId().constData(), events[1]->trackId().constData());
+
+            const ListeningHistory more = history.with("e4", listenEvent("e4", "t1", 2.5));
+            QCOMPARE(more[u"e4"][u"track_id"].toString(), QStringLiteral("t1"));
+            QCOMPARE(ListeningHistory::parse(more.toText())->toText(), more.toText());
+            QCOMPARE(more.toJson().dump(), more.toText());
+        }
+    }
+
     // The ids a checkpoint makes are found by their text, in the same form
     // only, as the history grows and replaces events.
     void uuidIdsAreFoundByTheirText() {
