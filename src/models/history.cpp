@@ -73,12 +73,12 @@ ListeningEvent::ListeningEvent(QString id, Json value, TrackIds* known) {
             seconds.isNumber() && !seconds.isInteger() && skipped.isBool() && time) {
             const QString& track = trackId.toString();
             if (known)
-                m_track = known->value(track);
-            if (!m_track) {
-                m_track = new Track;
-                m_track->id = track;
+                m_trackId = known->value(track);
+            if (!m_trackId) {
+                m_trackId = new SharedTrackId;
+                m_trackId->text = track;
                 if (known)
-                    known->insert(track, m_track);
+                    known->insert(track, m_trackId);
             }
             m_seconds = seconds.toDouble();
             m_skipped = skipped.toBool();
@@ -171,7 +171,7 @@ QString ListeningEvent::dayText(qint64 day) {
 }
 
 const QString& ListeningEvent::trackId() const {
-    return m_wellFormed ? m_track->id : other()[u"track_id"].toString();
+    return m_wellFormed ? m_trackId->text : other()[u"track_id"].toString();
 }
 
 Json ListeningEvent::toJson() const {
@@ -182,7 +182,7 @@ Json ListeningEvent::toJson() const {
     JsonObject o;
     o.reserve(kFields.size());
     o.append(QStringLiteral("id"), id());
-    o.append(QStringLiteral("track_id"), m_track->id);
+    o.append(QStringLiteral("track_id"), m_trackId->text);
     o.append(QStringLiteral("listened_seconds"), m_seconds);
     o.append(QStringLiteral("skipped"), m_skipped);
     o.append(QStringLiteral("played_at"), QString::fromLatin1(time));
@@ -197,7 +197,7 @@ void ListeningEvent::writeTo(QByteArray& out) const {
     out.append(R"({"id":)");
     writeIdTo(out);
     out.append(R"(,"track_id":)");
-    Json(m_track->id).dumpTo(out);
+    Json(m_trackId->text).dumpTo(out);
     out.append(R"(,"listened_seconds":)");
     Json(m_seconds).dumpTo(out);
     out.append(m_skipped ? R"(,"skipped":true)" : R"(,"skipped":false)");

@@ -27,14 +27,14 @@
 // value of an event of another shape) is kept aside, behind one pointer.
 class ListeningEvent {
     // One track's id, shared by the events that name it.
-    struct Track : QSharedData {
-        QString id;
+    struct SharedTrackId : QSharedData {
+        QString text;
     };
 
 public:
     using Uuid = std::array<uchar, 16>;
     // The track ids of events read together, each held once.
-    using TrackIds = QHash<QString, QExplicitlySharedDataPointer<Track>>;
+    using TrackIds = QHash<QString, QExplicitlySharedDataPointer<SharedTrackId>>;
 
     // `known`, when given, is where the event finds its track id's copy or
     // leaves it for the next events.
@@ -84,7 +84,7 @@ private:
     // Null for a well-formed event with a UUID id.
     QExplicitlySharedDataPointer<Rare> m_rare;
     // Of a well-formed event; null otherwise.
-    QExplicitlySharedDataPointer<Track> m_track;
+    QExplicitlySharedDataPointer<SharedTrackId> m_trackId;
     qint64 m_playedAt = 0;
     double m_seconds = 0;
     bool m_skipped = false;
