@@ -51,6 +51,10 @@ double GuessGame::clipStart(const Track& track) {
 }
 
 QCoro::Task<> GuessGame::nextRound() {
+    // One round at a time: a second press on the button while its round is
+    // being prepared (a double click) starts nothing more.
+    if (m_starting)
+        co_return;
     // Online every track can be streamed, hidden ones too; offline only
     // those with a file on disk (downloads and the demo tracks).
     QList<Track> eligible;
@@ -67,9 +71,19 @@ QCoro::Task<> GuessGame::nextRound() {
     const QPointer<GuessGame> self(this);
     AppController* const c = controller;
     QCoro::Task<> pausing = c->audio->pause();
-    co_await pausing;
+    m_starting = true;
+    try {
+        co_await pausing;
+    } catch (...) {
+        if (self)
+            m_starting = false;
+        throw;
+    }
+    if (!self)
+        co_return;
+    m_starting = false;
     // Left while pausing: nothing has started, so nothing is to be undone.
-    if (!self || m_left)
+    if (m_left)
         co_return;
 
     options = eligible.mid(0, 4);

@@ -95,4 +95,6 @@ private:
     void startClip();
 
     bool m_left = false;
+    // From a round's start until its `loading` is set.
+    bool m_starting = false;
 };

@@ -373,6 +373,34 @@ private Q_SLOTS:
                             [](QQuickItem* b) { return b->isEnabled(); }));
     }
 
+    // A second press on the button while its round is being prepared (a
+    // double click) starts nothing more: one round is counted and played.
+    void aDoubleClickStartsOneRound_data() {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("Начать игру") << true;
+        QTest::newRow("Следующий раунд") << false;
+    }
+
+    void aDoubleClickStartsOneRound() {
+        QFETCH(bool, first);
+        openGames();
+        if (!first) {
+            playRound();
+            pick(game()->answerId());
+        }
+        const int before = game()->round;
+        const int serial = c->playSerial;
+        QQuickItem* button = pageItem(first ? "startGameButton" : "nextRoundButton");
+        w->click(button);
+        w->click(button);
+        QTRY_VERIFY(game()->round > before && !game()->loading && c->playing);
+        QTest::qWait(300);
+        QCOMPARE(game()->round, before + 1);
+        QCOMPARE(c->playSerial, serial + 1);
+        QCOMPARE(c->current->id(), game()->answerId());
+        QVERIFY(game()->clipTimer.isActive());
+    }
+
     // ---- a whole round in demo mode
 
     void aWholeRoundInDemoModeWithRealAudio() {
