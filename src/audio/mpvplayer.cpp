@@ -84,6 +84,12 @@ constexpr const char* Options[][2] = {
     {"load-stats-overlay", "no"},
     {"load-osd-console", "no"},
     {"load-auto-profiles", "no"},
+    // Streams carry the listener's token: the server's certificate is checked
+    // against the system's authorities, and the stream layer follows no
+    // redirect of its own (the controller resolves them first and decides
+    // whether the address it ends at may see the token).
+    {"tls-verify", "yes"},
+    {"stream-lavf-o", "max_redirects=0"},
 };
 
 qint64 toMicroseconds(double seconds) {

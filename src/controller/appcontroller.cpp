@@ -344,6 +344,7 @@ std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString
 QCoro::Task<> AppController::finishLoad(std::unique_ptr<StoreLoad> load) {
     store = std::move(load->store);
     dataDir = load->folder;
+    removePartialDownloads(*dataDir);
     // The ranking starts after every read and waits for every decoding, so
     // once it is done, no part of the load is left running on the store's
     // thread or its workers when a damaged value below ends the load early.

@@ -209,6 +209,15 @@ public:
     // ---- Server protocol
     // The request with the bearer header, when it goes to the server's origin.
     [[nodiscard]] HttpRequest authorized(HttpRequest request) const;
+    // An audio stream of the server's, as the engine may open it.
+    struct StreamSource {
+        QString url;
+        std::optional<HttpHeaders> headers;
+    };
+    // Follows the route's redirects here, where the token's rules hold, and
+    // gives the engine the address they end at, with the token only when
+    // that is still the server's origin.
+    QCoro::Task<StreamSource> _streamSource(HttpRequest route);
 
     // ---- Library refresh and offline sync
     QCoro::Task<> refresh(bool force = false);
@@ -229,6 +238,10 @@ public:
     QCoro::Task<> download(Track track);
     QCoro::Task<> removeDownload(Track track);
     [[nodiscard]] int downloadedCount() const;
+    // Where an account's downloads live, apart from its store and demo files.
+    [[nodiscard]] static QString downloadFolder(const QString& accountFolder);
+    // What a download cut short by a crash left behind.
+    static void removePartialDownloads(const QString& accountFolder);
     QCoro::Task<> uploadFiles();
 
     // ---- Playback

@@ -238,9 +238,11 @@ QCoro::Task<> AppController::_playExternalNow(const ExternalTrack& ext, const Ht
     position = 0;
     duration = ext.duration();
     notify();
-    const HttpHeaders headers{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
-    co_await audio->open(routes::D3(server, streamPath.toString()), current->id(), current->title(),
-                         current->artist(), ext.source(), headers);
+    const StreamSource source = co_await _streamSource(routes::D3(server, streamPath.toString()));
+    if (serial != playSerial)
+        co_return;
+    co_await audio->open(source.url, current->id(), current->title(), current->artist(),
+                         ext.source(), source.headers);
     co_await audio->player()->setVolume(volume * 100);
     co_await audio->player()->setRate(speed);
 }

@@ -110,18 +110,15 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
     notify();
 
     try {
-        QString source;
-        std::optional<HttpHeaders> headers;
-        if (track.localPath()) {
-            source = *track.localPath();
-        } else {
-            source =
-                server + QStringLiteral("/api/tracks/") + track.id() + QStringLiteral("/stream");
-            headers =
-                HttpHeaders{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}};
-        }
-        co_await audio->open(source, track.id(), track.title(), track.artist(), track.album(),
-                             headers);
+        StreamSource source;
+        if (track.localPath())
+            source.url = *track.localPath();
+        else
+            source = co_await _streamSource(routes::T2(server, track.id()));
+        if (serial != playSerial)
+            co_return;
+        co_await audio->open(source.url, track.id(), track.title(), track.artist(), track.album(),
+                             source.headers);
         if (serial == playSerial) {
             eventId = QUuid::createUuid().toString(QUuid::WithoutBraces);
             playedAt = QDateTime::currentDateTimeUtc();
@@ -136,6 +133,16 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
         buffering = false;
         notify();
     }
+}
+
+QCoro::Task<AppController::StreamSource> AppController::_streamSource(HttpRequest route) {
+    route.headersOnly = true;
+    const HttpResponse head = co_await http->send(authorized(std::move(route)));
+    StreamSource source;
+    source.url = head.url.toString(QUrl::FullyEncoded);
+    if (const std::optional<QByteArray> value = authorizationFor(head.url, server, token))
+        source.headers = HttpHeaders{{QStringLiteral("Authorization"), QString::fromUtf8(*value)}};
+    co_return source;
 }
 
 // ------------------------------------------------------------- moving in the queue

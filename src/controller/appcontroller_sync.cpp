@@ -41,9 +41,8 @@ const QString& requiredString(const Json& object, QStringView key) {
 } // namespace
 
 HttpRequest AppController::authorized(HttpRequest request) const {
-    // The token goes to the server it belongs to and nowhere else.
-    if (!server.isEmpty() && originOf(request.url) == originOf(QUrl(server)))
-        request.headers.append({"Authorization", "Bearer " + token.toUtf8()});
+    if (std::optional<QByteArray> value = authorizationFor(request.url, server, token))
+        request.headers.append({"Authorization", std::move(*value)});
     return request;
 }
 

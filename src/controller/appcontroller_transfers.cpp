@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
+#include <unistd.h>
+
 namespace {
 
 const QString kDownloadNeedsServer = QStringLiteral("Для скачивания нужно подключение к серверу.");
@@ -12,13 +16,48 @@ const QString kUploadInDemo =
     QStringLiteral("Сначала подключи сервер в настройках. Демо-файлы уже доступны офлайн.");
 const QString kUploadNeedsServer = QStringLiteral("Для загрузки нужно подключение к серверу.");
 
-// The identifier and the format come from the server; a name that could
-// leave the account's folder is refused.
-bool isPlainFileName(const QString& name) {
-    return !name.contains(u'/') && !name.contains(u'\\') && name != u"." && name != u"..";
+// The identifier and the format come from the server. A download's name is
+// "<id>.<extension>" in a folder of its own, so no name can be the store's
+// file or a demo file, and as the extension is one plain word, no download can
+// be another track's or its ".part". Control characters are refused: the
+// system cuts a name at a NUL and would open a different file.
+bool isFileNameId(const QString& id) {
+    if (id.isEmpty() || id.contains(u'/') || id.contains(u'\\'))
+        return false;
+    return std::none_of(id.cbegin(), id.cend(),
+                        [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+QString extensionFor(const QString& format) {
+    QString extension;
+    for (const QChar c : format.toLower())
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            extension.append(c);
+    extension.truncate(16);
+    return extension.isEmpty() || extension == u"part" ? QStringLiteral("audio") : extension;
+}
+
+// A file is on the disk, not only in the system's buffers, before the rename
+// that makes it the track's copy.
+bool syncToDisk(QFile& file) {
+    return file.flush() && ::fsync(file.handle()) == 0;
 }
 
 } // namespace
+
+QString AppController::downloadFolder(const QString& accountFolder) {
+    return QDir(accountFolder).filePath(QStringLiteral("downloads"));
+}
+
+void AppController::removePartialDownloads(const QString& accountFolder) {
+    // Earlier versions kept downloads beside the store.
+    for (const QString& path : {accountFolder, downloadFolder(accountFolder)}) {
+        const QDir dir(path);
+        for (const QString& name :
+             dir.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden))
+            QFile::remove(dir.filePath(name));
+    }
+}
 
 int AppController::downloadedCount() const {
     return int(std::count_if(tracks.cbegin(), tracks.cend(),
@@ -34,19 +73,21 @@ QCoro::Task<> AppController::download(Track requested) {
         notice(kDownloadNeedsServer);
         co_return;
     }
-    const QString name = id + u'.' + track.format().toLower();
-    if (!isPlainFileName(name) || !dataDir) {
-        notice(explain(std::make_exception_ptr(std::runtime_error(
-            "refusing to save a download under the name " + name.toStdString()))));
+    if (!isFileNameId(id) || !dataDir) {
+        notice(explain(std::make_exception_ptr(
+            std::runtime_error("refusing to save a download under the id " + id.toStdString()))));
         notify();
         co_return;
     }
-    const QString target = QDir(*dataDir).filePath(name);
+    const QDir folder(downloadFolder(*dataDir));
+    const QString target = folder.filePath(id + u'.' + extensionFor(track.format()));
     const QString part = target + QStringLiteral(".part");
 
     downloads.insert(id, 0.0);
     notify();
     try {
+        if (!folder.mkpath(QStringLiteral(".")))
+            throw PlatformError("cannot create " + folder.path().toStdString());
         QFile file(part);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw PlatformError("cannot create " + part.toStdString());
@@ -58,12 +99,15 @@ QCoro::Task<> AppController::download(Track requested) {
             downloads[id] = total >= 1 ? double(received) / double(total) : 0.0;
             notify();
         };
+        // (The client has checked that the connection ended cleanly and, when
+        // the server announced a length, that all of it came.)
         co_await http->send(std::move(request));
-        if (!file.flush())
+        if (!syncToDisk(file))
             throw PlatformError("cannot write " + part.toStdString());
         file.close();
         if (track.byteSize() > 0 && QFileInfo(part).size() != track.byteSize())
-            throw std::runtime_error("Incomplete download");
+            throw HttpError(HttpError::Kind::Interrupted,
+                            "the download has another size than the library announced");
         if (QFile::exists(target) && !QFile::remove(target))
             throw PlatformError("cannot replace " + target.toStdString());
         if (!QFile::rename(part, target))

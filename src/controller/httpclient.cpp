@@ -47,12 +47,29 @@ bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool isHttps(const QUrl& url) {
+    return url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+}
+
+bool isHttp(const QUrl& url) {
+    return url.scheme().compare(u"http", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 QString originOf(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     const int port = url.port(scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1);
     return scheme + QStringLiteral("://") + url.host().toLower() + u':' + QString::number(port);
+}
+
+std::optional<QByteArray> authorizationFor(const QUrl& target, const QString& server,
+                                           const QString& token) {
+    if (server.isEmpty() || token.isEmpty() || !target.isValid())
+        return std::nullopt;
+    if (originOf(target) != originOf(QUrl(server)))
+        return std::nullopt;
+    return QByteArrayLiteral("Bearer ") + token.toUtf8();
 }
 
 void CancelToken::cancel() {
@@ -94,6 +111,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     const QString origin = originOf(url);
     bool jsonBody = request.json.has_value();
     QByteArray body = jsonBody ? request.json->dump() : request.rawBody;
+    // What the caller sends (credentials, a playlist, a chunk of a file) is
+    // for the server it addressed, even when a redirect turns it into a GET.
+    const bool carriesBody = jsonBody || !body.isEmpty();
 
     for (int redirects = 0;; ++redirects) {
         if (m_closed)
@@ -123,6 +143,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
         // arriving data restarts the wait.
         bool timedOut = false;
         bool sinkFailed = false;
+        bool stoppedAtHeaders = false;
+        qint64 written = 0;
         QTimer deadline;
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, r, [&timedOut, r] {
@@ -145,6 +167,16 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
         };
         QObject::connect(r, &QNetworkReply::requestSent, &deadline, receiving);
         QObject::connect(r, &QNetworkReply::metaDataChanged, &deadline, receiving);
+        if (request.headersOnly) {
+            QObject::connect(r, &QNetworkReply::metaDataChanged, &deadline, [&stoppedAtHeaders, r] {
+                // A refusal is read whole, for the server's own text.
+                const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                if (status < 200 || status >= 300)
+                    return;
+                stoppedAtHeaders = true;
+                r->abort();
+            });
+        }
         QObject::connect(r, &QNetworkReply::downloadProgress, &deadline,
                          [&](qint64 received, qint64 total) {
                              receiving();
@@ -162,6 +194,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
                     sinkFailed = true;
                     r->abort();
                 }
+                written += chunk.size();
             });
         }
         if (request.cancel)
@@ -188,10 +221,16 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
             if (redirects == maxRedirects)
                 throw HttpError(HttpError::Kind::TooManyRedirects, "too many redirects", status);
             const QUrl next = url.resolved(QUrl::fromEncoded(r->rawHeader("Location")));
-            if (url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 &&
-                next.scheme().compare(u"https", Qt::CaseInsensitive) != 0)
+            // Anything but http(s) would be the reader's own files or another
+            // protocol; and once on https, the rest of the way stays encrypted.
+            if (!(isHttps(next) || (isHttp(next) && !isHttps(url))))
                 throw HttpError(HttpError::Kind::InsecureRedirect,
-                                "refusing a redirect from https to http", status);
+                                "refusing a redirect from " + url.scheme().toStdString() + " to " +
+                                    next.scheme().toStdString(),
+                                status);
+            if (carriesBody && originOf(next) != origin)
+                throw HttpError(HttpError::Kind::CrossOriginRedirect,
+                                "refusing to send a request body to another origin", status);
             if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
                 method = "GET";
                 body.clear();
@@ -201,24 +240,40 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
             continue;
         }
 
+        const bool success = status >= 200 && status < 300;
+        // A 2xx answer whose connection broke is not the answer: Qt ends
+        // such a reply with the bytes it had, which for a download is a
+        // piece of the file.
+        if (success && !stoppedAtHeaders && r->error() != QNetworkReply::NoError)
+            throw HttpError(HttpError::Kind::Interrupted,
+                            "the answer broke off: " + r->errorString().toStdString(), status);
+
         HttpResponse response;
         response.status = status;
+        response.url = url;
         response.contentType = r->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         const QByteArray encoding = r->rawHeader("Content-Encoding").trimmed().toLower();
         const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && encoding != "gzip" && encoding != "deflate" &&
             encoding != "compress")
             response.contentLength = length.toLongLong();
-        if (request.sink && status >= 200 && status < 300) {
+        if (stoppedAtHeaders) {
+            co_return response;
+        } else if (request.sink && success) {
             const QByteArray rest = r->readAll();
             if (request.sink->write(rest) != rest.size())
                 throw std::runtime_error("cannot write the downloaded data");
+            written += rest.size();
+            if (response.contentLength && written != *response.contentLength)
+                throw HttpError(HttpError::Kind::Interrupted,
+                                "the answer ended after " + std::to_string(written) + " of " +
+                                    std::to_string(*response.contentLength) + " bytes",
+                                status);
         } else {
             response.body = r->readAll();
         }
         reply.reset();
 
-        const bool success = status >= 200 && status < 300;
         if (isJsonType(response.contentType) && !response.body.isEmpty()) {
             Decoded decoded;
             if (response.body.size() >= kDecodeOffThreadBytes) {

@@ -25,7 +25,19 @@ class QIODevice;
 // can go wrong in the player is not an HttpError.
 class HttpError : public std::runtime_error {
 public:
-    enum class Kind { NoResponse, TimedOut, Cancelled, Status, TooManyRedirects, InsecureRedirect };
+    enum class Kind {
+        NoResponse,
+        TimedOut,
+        Cancelled,
+        Status,
+        // The connection broke while a successful answer was arriving.
+        Interrupted,
+        TooManyRedirects,
+        // A redirect down from https, or to something other than http(s).
+        InsecureRedirect,
+        // A redirect that would carry a request body to another origin.
+        CrossOriginRedirect,
+    };
 
     HttpError(Kind kind, const std::string& what, std::optional<int> status = std::nullopt,
               std::optional<Json> body = std::nullopt)
@@ -72,10 +84,15 @@ struct HttpRequest {
     // progress (received, total or -1) as it arrives.
     QIODevice* sink = nullptr;
     std::function<void(qint64, qint64)> progress;
+    // Stops at the headers of the first answer that is not a redirect, without
+    // reading its body: for finding out where an address leads.
+    bool headersOnly = false;
 };
 
 struct HttpResponse {
     int status = 0;
+    // Where the answer came from, after the redirects.
+    QUrl url;
     QByteArray contentType;
     // The decoded body for JSON content types; absent for other types and
     // for an empty body.
@@ -91,8 +108,9 @@ struct HttpResponse {
 };
 
 // The client every server request goes through: time-outs for connecting,
-// sending and receiving, redirects followed by hand (at most five, never from
-// https to http, without the token when they leave the server's origin),
+// sending and receiving, redirects followed by hand (at most five, only to
+// http(s), never from https to http, without the token when they leave the
+// server's origin, and never with a request body to another origin),
 // persistent connections, and JSON answers decoded off the UI thread when
 // they are large.
 class HttpClient {
@@ -126,3 +144,9 @@ private:
 // The origin (scheme, host, port) of an address, for comparing where a
 // request goes with where the token may go.
 [[nodiscard]] QString originOf(const QUrl& url);
+
+// The one place the access token is put on anything that leaves the player,
+// requests and audio streams alike: the "Authorization" value for `target`
+// when it is the server's own origin and there is a token, nothing otherwise.
+[[nodiscard]] std::optional<QByteArray> authorizationFor(const QUrl& target, const QString& server,
+                                                         const QString& token);

@@ -173,8 +173,8 @@ HttpRequest D2(const QString& server, const QString& url) {
     return r;
 }
 
-QString D3(const QString& server, const QString& streamPath) {
-    return server + streamPath;
+HttpRequest D3(const QString& server, const QString& streamPath) {
+    return request("GET", server, streamPath);
 }
 
 HttpRequest D4(const QString& server, const QString& url) {

@@ -52,7 +52,7 @@ HttpRequest U4(const QString& server, const QString& uploadId);
 HttpRequest D1(const QString& server, const QString& query, std::shared_ptr<CancelToken> cancel);
 HttpRequest D2(const QString& server, const QString& url);
 // The address of a resolved preview: the server followed by its "stream_path".
-QString D3(const QString& server, const QString& streamPath);
+HttpRequest D3(const QString& server, const QString& streamPath);
 HttpRequest D4(const QString& server, const QString& url);
 
 // A queued action as the request sync() sends for it.

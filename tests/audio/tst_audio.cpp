@@ -481,6 +481,38 @@ private Q_SLOTS:
             QVERIFY2(!line.contains(QLatin1String("secret-7f3a")), qPrintable(line));
     }
 
+    // The engine carries a stream's token only to the address it was given:
+    // a redirect is not followed, and a certificate no authority signed is
+    // refused before anything is sent.
+    void theTokenGoesNowhereElse_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("redirect to another origin") << "redirect";
+        QTest::newRow("self-signed certificate") << "tls";
+    }
+    void theTokenGoesNowhereElse() {
+        QFETCH(QString, kind);
+        const QByteArray token = "Bearer secret-7f3a";
+        LocalHttpServer other;
+        QVERIFY(other.listen(kind == QLatin1String("tls")));
+        other.setRoute("/tone.wav", {200, "audio/wav", sineWav(2.0), 0, {}});
+        QString source = other.url("/tone.wav").toString();
+        if (kind == QLatin1String("redirect")) {
+            m_server->setRedirect("/moved.wav", other.url("/tone.wav").toEncoded());
+            source = m_server->url("/moved.wav").toString();
+        }
+        perform([&] {
+            return player().open(source,
+                                 HttpHeaders{{"Authorization", QString::fromLatin1(token)}});
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!m_rec->errors.isEmpty(), Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(state().playing, false, Wait);
+        if (kind == QLatin1String("redirect"))
+            QVERIFY(!m_server->requestsFor("/moved.wav").isEmpty());
+        else
+            QVERIFY(other.connectionCount() >= 1); // the engine did try
+        QVERIFY(other.requests().isEmpty());
+    }
+
     void unreadableSourcesReportAnError_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("missing file") << "file";

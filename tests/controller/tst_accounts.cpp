@@ -111,6 +111,31 @@ private Q_SLOTS:
         QVERIFY(!c->busy && !c->switchingAccount);
     }
 
+    // A sign-in or registration redirected to another host would hand it the
+    // password: it stops at the server's origin, whatever the redirect.
+    void credentialsNeverFollowARedirectElsewhere_data() {
+        QTest::addColumn<QByteArray>("route");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("registering");
+        QTest::newRow("sign-in, 307") << QByteArray("/api/auth/login") << 307 << false;
+        QTest::newRow("sign-in, 308") << QByteArray("/api/auth/login") << 308 << false;
+        QTest::newRow("sign-in, 302") << QByteArray("/api/auth/login") << 302 << false;
+        QTest::newRow("registration, 307") << QByteArray("/api/auth/register") << 307 << true;
+    }
+    void credentialsNeverFollowARedirectElsewhere() {
+        QFETCH(QByteArray, route);
+        QFETCH(int, status);
+        QFETCH(bool, registering);
+        FakeServer other;
+        QVERIFY(other.listen());
+        m_server->redirect(route, other.baseUrl().toUtf8() + route, status);
+        QVERIFY(!await(c->login(m_server->baseUrl(), "anna", m_server->password, registering)));
+        QVERIFY(other.requests().isEmpty());
+        QVERIFY(c->demo);
+        QCOMPARE(c->message,
+                 QStringLiteral("Сервер недоступен. Скачанная музыка продолжает работать."));
+    }
+
     // The token lives in the secure store only: no file of the player's
     // folders or preferences holds it.
     void theTokenIsInNoFile() {

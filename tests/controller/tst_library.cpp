@@ -1,6 +1,8 @@
 #include "support/await.h"
 #include "support/controllerharness.h"
 #include "support/fakeserver.h"
+#include "support/localhttpserver.h"
+#include "support/wav.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,9 @@
 #include <QTest>
 
 namespace {
+
+const QString kUnreachable =
+    QStringLiteral("Сервер недоступен. Скачанная музыка продолжает работать.");
 
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -192,7 +197,8 @@ private Q_SLOTS:
         QVERIFY(progress.size() >= 3);
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));
         QVERIFY(progress.last() > 0.5);
-        const QString target = *c->dataDir + "/" + t.id() + "." + t.format().toLower();
+        const QString target =
+            AppController::downloadFolder(*c->dataDir) + "/" + t.id() + "." + t.format().toLower();
         QCOMPARE(*trackWith(t.id()).localPath(), target);
         QCOMPARE(QFileInfo(target).size(), t.byteSize());
         QVERIFY(!QFile::exists(target + ".part"));
@@ -216,45 +222,160 @@ private Q_SLOTS:
         m_server->audio.insert(f.id, QByteArray(1000, 'a'));
         await(c->download(c->tracks[5]));
         QCOMPARE(c->tracks[5].localPath().has_value(), kept);
-        QVERIFY(!filesIn(*c->dataDir).join(",").contains(".part"));
+        QVERIFY(!filesIn(AppController::downloadFolder(*c->dataDir)).join(",").contains(".part"));
         if (!kept)
-            QCOMPARE(
-                c->message,
-                QStringLiteral(
-                    "Не удалось выполнить действие. Проверь свободное место и попробуй снова."));
+            QCOMPARE(c->message, kUnreachable);
     }
 
-    // Names made of the server's identifier and format may not leave the folder.
-    void unsafeNamesWriteNothing_data() {
+    // A connection that breaks mid-answer is a failed download, whether the
+    // answer or only the library announced the size.
+    void aDownloadCutShortIsAFailure_data() {
+        QTest::addColumn<bool>("lengthAnnounced");
+        QTest::addColumn<qint64>("librarySize");
+        QTest::newRow("length announced, size not in the library") << true << qint64(0);
+        QTest::newRow("no length, size in the library") << false << qint64(4000);
+    }
+    void aDownloadCutShortIsAFailure() {
+        QFETCH(bool, lengthAnnounced);
+        QFETCH(qint64, librarySize);
+        Track::Fields f = c->tracks[5].fields();
+        f.byteSize = librarySize;
+        c->tracks[5] = Track(f);
+        m_server->audio.insert(f.id, QByteArray(4000, 'a'));
+        FakeServer::Fault cut;
+        cut.cutAfter = 1000;
+        cut.announceLength = lengthAnnounced;
+        cut.times = 1;
+        m_server->fail("T2", cut);
+        await(c->download(c->tracks[5]));
+        QVERIFY(!trackWith(f.id).localPath());
+        QCOMPARE(c->message, kUnreachable);
+        QCOMPARE(filesIn(AppController::downloadFolder(*c->dataDir)), QStringList());
+        QVERIFY(c->downloads.isEmpty());
+    }
+
+    // Names made of the server's identifier and format stay inside the
+    // downloads' own folder and never meet the store's file or one another.
+    void downloadNamesStayInTheirFolder_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("saved"); // the file's name, empty when refused
         QTest::newRow("identifier with a slash") << "../x"
-                                                 << "MP3";
-        QTest::newRow("format with slashes") << "t1"
-                                             << "/../../x";
+                                                 << "MP3"
+                                                 << "";
         QTest::newRow("backslash") << "a\\b"
-                                   << "MP3";
-        QTest::newRow("dot") << "."
-                             << "";
+                                   << "MP3"
+                                   << "";
+        QTest::newRow("NUL after the store's name") << QString("library.sqlite") + QChar(0) << "MP3"
+                                                    << "";
+        QTest::newRow("line feed") << "a\nb"
+                                   << "MP3"
+                                   << "";
+        QTest::newRow("the store's own name") << "library"
+                                              << "SQLite"
+                                              << "library.sqlite";
+        QTest::newRow("format with slashes") << "t1"
+                                             << "/../../x"
+                                             << "t1.x";
+        QTest::newRow("a format that ends in part") << "t2"
+                                                    << "mp3.part"
+                                                    << "t2.mp3part";
+        QTest::newRow("no format") << "t3"
+                                   << ""
+                                   << "t3.audio";
     }
-    void unsafeNamesWriteNothing() {
+    void downloadNamesStayInTheirFolder() {
         QFETCH(QString, id);
         QFETCH(QString, format);
+        QFETCH(QString, saved);
         Track::Fields f = c->tracks[6].fields();
         f.id = id;
         f.format = format;
+        f.byteSize = 3000;
         c->tracks << Track(f);
+        m_server->audio.insert(id, QByteArray(3000, 'z'));
+        const QString storeFile = c->store->path();
         const QStringList before = filesIn(*c->dataDir);
         const QStringList parentBefore = filesIn(*c->dataDir + "/..");
         m_server->clearRequests();
         await(c->download(c->tracks.last()));
-        QCOMPARE(c->message,
-                 QStringLiteral(
-                     "Не удалось выполнить действие. Проверь свободное место и попробуй снова."));
-        QVERIFY(m_server->requestsFor("T2").isEmpty());
         QCOMPARE(filesIn(*c->dataDir), before);
         QCOMPARE(filesIn(*c->dataDir + "/.."), parentBefore);
         QVERIFY(c->downloads.isEmpty());
+        // The store is still a store and still answers.
+        QFile file(storeFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(16), QByteArray("SQLite format 3", 16));
+        QVERIFY(await(c->store->read("tracks")).has_value());
+        const QString folder = AppController::downloadFolder(*c->dataDir);
+        if (saved.isEmpty()) {
+            QVERIFY(m_server->requestsFor("T2").isEmpty());
+            QVERIFY(!c->tracks.last().localPath());
+            QCOMPARE(filesIn(folder), QStringList());
+        } else {
+            QCOMPARE(*trackWith(id).localPath(), folder + "/" + saved);
+            QCOMPARE(filesIn(folder), QStringList{saved});
+        }
+    }
+
+    // A download that a crash cut short leaves a ".part" that the next start removes.
+    void partialDownloadsAreRemovedAtTheNextStart() {
+        const QString folder = AppController::downloadFolder(*c->dataDir);
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& path : {folder + "/x.mp3.part", *c->dataDir + "/y.flac.part"}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("partial");
+        }
+        m_harness->stop();
+        c = &m_harness->start();
+        c->ticker.stop();
+        QVERIFY(!QFile::exists(folder + "/x.mp3.part"));
+        QVERIFY(!QFile::exists(*c->dataDir + "/y.flac.part"));
+    }
+
+    // ---- streams
+
+    // The stream route may redirect (a CDN, a file host): the engine gets the
+    // address it ends at, with the token only when that is the server's own.
+    void aRedirectedStreamCarriesTheTokenOnlyToTheServer_data() {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("to another origin") << true;
+        QTest::newRow("within the server") << false;
+    }
+    void aRedirectedStreamCarriesTheTokenOnlyToTheServer() {
+        QFETCH(bool, elsewhere);
+        const Track t = c->tracks[3];
+        QVERIFY(!t.localPath());
+        LocalHttpServer other;
+        QVERIFY(other.listen());
+        LocalHttpServer::Route tone;
+        tone.contentType = "audio/wav";
+        tone.body = sineWav(20);
+        other.setRoute("/cdn/tone.wav", tone);
+        const QByteArray route = "/api/tracks/" + t.id().toUtf8() + "/stream";
+        if (elsewhere) {
+            m_server->redirect(route, other.url("/cdn/tone.wav").toEncoded(), 302);
+        } else {
+            const QString sibling = c->tracks[4].id();
+            m_server->audio.insert(sibling, sineWav(20));
+            m_server->redirect(route, "/api/tracks/" + sibling.toUtf8() + "/stream", 302);
+        }
+        m_server->clearRequests();
+        await(c->playTrack(t));
+        QTRY_VERIFY(c->playing);
+        QTRY_VERIFY(c->position > 0.3);
+        if (elsewhere) {
+            // Our own look at where the route leads, then the engine's reads.
+            QVERIFY(other.requestsFor("/cdn/tone.wav").size() >= 2);
+            for (const auto& request : other.requests())
+                QVERIFY(!request.headers.contains("authorization"));
+        } else {
+            const auto reads = m_server->requestsFor("T2");
+            QVERIFY(reads.size() >= 3);
+            for (const auto& request : reads)
+                QCOMPARE(request.headers.value("authorization"), "Bearer " + c->token.toUtf8());
+        }
     }
 
     void offlineDownloadsAreRefused() {

@@ -551,7 +551,9 @@ void FakeServer::dispatch(QTcpSocket* socket, Recorded request, bool keepAlive) 
         if (!c)
             return;
         c->waiting.reset();
-        if (!fault || (fault->status == 0 && !fault->drop)) {
+        if (fault && fault->cutAfter >= 0) {
+            sendCut(socket, route(request), *fault);
+        } else if (!fault || (fault->status == 0 && !fault->drop)) {
             answer(socket, request, keepAlive);
         } else if (fault->drop) {
             socket->abort();
@@ -621,6 +623,24 @@ void FakeServer::send(QTcpSocket* socket, const Recorded& request, Response resp
     if (withBody)
         socket->write(response.body);
     finishAnswer(socket);
+}
+
+void FakeServer::sendCut(QTcpSocket* socket, Response response, const Fault& fault) {
+    const bool streamed = response.streamSize >= 0;
+    const qint64 length = streamed ? response.streamSize : response.body.size();
+    const qint64 sent = std::min(fault.cutAfter, length);
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      reasonPhrase(response.status) + "\r\n";
+    if (!response.contentType.isEmpty())
+        head += "Content-Type: " + response.contentType + "\r\n";
+    if (fault.announceLength)
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    for (const auto& [name, value] : std::as_const(response.headers))
+        head += name + ": " + value + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+    socket->write(streamed ? response.read(0, sent) : response.body.left(sent));
+    socket->disconnectFromHost(); // after what was written has gone out
 }
 
 void FakeServer::pump(QTcpSocket* socket, bool tick) {

@@ -65,6 +65,12 @@ public:
         // after the delay, as a server whose answer was on its way while
         // later requests changed its state.
         bool stale = false;
+        // At 0 or more: the normal answer's headers and this many bytes of
+        // its body, then the connection closes, as a server or proxy that
+        // died mid-answer. With announceLength false the answer has no
+        // Content-Length, so its end is only the connection's end.
+        qint64 cutAfter = -1;
+        bool announceLength = true;
     };
 
     struct Recorded {
@@ -208,6 +214,7 @@ private:
     void dispatch(QTcpSocket* socket, Recorded request, bool keepAlive);
     void answer(QTcpSocket* socket, const Recorded& request, bool keepAlive);
     void send(QTcpSocket* socket, const Recorded& request, Response response, bool keepAlive);
+    void sendCut(QTcpSocket* socket, Response response, const Fault& fault);
     void pump(QTcpSocket* socket, bool tick = false);
     void finishAnswer(QTcpSocket* socket);
 

@@ -1,6 +1,11 @@
 #include "support/localhttpserver.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -12,6 +17,8 @@ QByteArray reason(int status) {
         return "OK";
     case 206:
         return "Partial Content";
+    case 302:
+        return "Found";
     case 401:
         return "Unauthorized";
     case 404:
@@ -26,18 +33,44 @@ QByteArray reason(int status) {
 } // namespace
 
 LocalHttpServer::LocalHttpServer(QObject* parent)
-    : QObject(parent) {
-    connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::accept);
-}
+    : QObject(parent) {}
 
-bool LocalHttpServer::listen() {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+bool LocalHttpServer::listen(bool tls) {
+    m_tls = tls;
+    if (tls) {
+        auto server = std::make_unique<QSslServer>();
+        QFile cert(QStringLiteral(TAVUNE_TEST_TLS_DIR "/selfsigned.crt"));
+        QFile key(QStringLiteral(TAVUNE_TEST_TLS_DIR "/selfsigned.key"));
+        if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+            return false;
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(&cert, QSsl::Pem));
+        config.setPrivateKey(QSslKey(&key, QSsl::Rsa, QSsl::Pem));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server->setSslConfiguration(config);
+        // A client that refuses the certificate never becomes a pending
+        // connection, so connections are counted as their handshakes begin.
+        connect(server.get(), &QSslServer::startedEncryptionHandshake, this,
+                [this] { ++m_connectionCount; });
+        m_server = std::move(server);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
+            &LocalHttpServer::accept);
+    return m_server->listen(QHostAddress::LocalHost, 0);
 }
 
 QUrl LocalHttpServer::url(const QByteArray& path) const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2")
-                    .arg(m_server.serverPort())
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(m_server->serverPort())
                     .arg(QString::fromLatin1(path)));
+}
+
+void LocalHttpServer::setRedirect(const QByteArray& path, const QByteArray& location) {
+    m_routes.insert(path, Route{302, "text/plain", {}, 0, {}});
+    m_redirects.insert(path, location);
 }
 
 void LocalHttpServer::setRoute(const QByteArray& path, Route route) {
@@ -53,7 +86,9 @@ QList<LocalHttpServer::Request> LocalHttpServer::requestsFor(const QByteArray& p
 }
 
 void LocalHttpServer::accept() {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        if (!m_tls)
+            ++m_connectionCount;
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         // One request per connection: later bytes are ignored.
         auto buffer = std::make_shared<QByteArray>();
@@ -117,6 +152,8 @@ void LocalHttpServer::answer(QTcpSocket* socket, const Request& request) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " " + reason(status) + "\r\n";
     head += "Content-Type: " + route.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (const auto it = m_redirects.constFind(request.path); it != m_redirects.cend())
+        head += "Location: " + *it + "\r\n";
     head += extra;
     head += "Connection: close\r\n\r\n";
     socket->write(head);

@@ -7,9 +7,13 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <memory>
+
 // A small HTTP/1.1 server on 127.0.0.1 for tests: answers GET requests from a
-// table of routes (byte ranges included, optionally at a limited rate), closes
-// each connection after its answer, and records every request it received.
+// table of routes (byte ranges included, optionally at a limited rate, or a
+// redirect), closes each connection after its answer, and records every
+// request it received. Over TLS it presents a self-signed certificate for
+// 127.0.0.1, which no system trusts.
 class LocalHttpServer : public QObject {
     Q_OBJECT
 
@@ -34,11 +38,15 @@ public:
 
     explicit LocalHttpServer(QObject* parent = nullptr);
 
-    // Listens on a free port of 127.0.0.1.
-    bool listen();
+    // Listens on a free port of 127.0.0.1, over TLS when asked.
+    bool listen(bool tls = false);
+    // Connections accepted, whether or not a request came over them.
+    [[nodiscard]] int connectionCount() const { return m_connectionCount; }
     [[nodiscard]] QUrl url(const QByteArray& path) const;
 
     void setRoute(const QByteArray& path, Route route);
+    // Answers the path with a 302 to `location`.
+    void setRedirect(const QByteArray& path, const QByteArray& location);
 
     [[nodiscard]] const QList<Request>& requests() const { return m_requests; }
     [[nodiscard]] QList<Request> requestsFor(const QByteArray& path) const;
@@ -47,7 +55,10 @@ private:
     void accept();
     void answer(class QTcpSocket* socket, const Request& request);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
+    int m_connectionCount = 0;
     QMap<QByteArray, Route> m_routes;
+    QMap<QByteArray, QByteArray> m_redirects;
     QList<Request> m_requests;
 };
