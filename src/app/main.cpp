@@ -13,9 +13,12 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
 #include <clocale>
+#include <csignal>
+#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -45,6 +48,34 @@ void printReadyMark(AppController* controller) {
                              mark("ready");
                          }
                      });
+}
+
+int g_termination[2] = {-1, -1};
+
+void onTermination(int) {
+    // Only what is safe in a signal handler: one byte down the pipe, read on
+    // the UI thread.
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_termination[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop like the window's close does, so the
+// program stores the last listening on its way out.
+void quitOnTermination() {
+    if (::pipe(g_termination) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_termination[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(g_termination[0], &byte, 1);
+        QGuiApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 } // namespace
@@ -135,7 +166,11 @@ int main(int argc, char* argv[]) {
                        {raise, [] { QGuiApplication::quit(); }});
     mpris.registerOn(QDBusConnection::sessionBus());
 
+    quitOnTermination();
     const int rc = QGuiApplication::exec();
+    // The last seconds listened are stored before anything closes.
+    QCoro::Task<> finishing = controller.finish();
+    QCoro::waitFor(finishing);
     controller.dispose();
     controllerProvider::unbind();
     return rc;

@@ -574,6 +574,8 @@ public:
             // reports through "eof-reached"; what arrives here is the end of a
             // file that failed, or one that was stopped or replaced.
             const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+            if (end->reason == MPV_END_FILE_REASON_ERROR && m_source)
+                m_loadFailed = true;
             if (end->reason == MPV_END_FILE_REASON_EOF ||
                 end->reason == MPV_END_FILE_REASON_ERROR) {
                 if (m_running)
@@ -796,6 +798,36 @@ public:
     bool m_idleMeansPaused = false;
     // The source being loaded and its request headers.
     std::optional<std::pair<QString, std::optional<HttpHeaders>>> m_source;
+    // The source could not be loaded: a play loads it again rather than
+    // reporting playback of nothing.
+    bool m_loadFailed = false;
+
+    // Takes down whatever is loaded and loads the source, playing. Runs
+    // holding the engine lock.
+    QCoro::Task<> load() {
+        // Changes while the old source is taken down are not the new source's.
+        m_running = false;
+        co_await command("stop");
+        co_await command("playlist-clear");
+        co_await command("playlist-play-index", "none");
+        reset(false);
+        co_await setFlag("pause", true);
+        m_loadFailed = false;
+        co_await command("loadfile", m_source->first.toUtf8(), "append");
+        co_await setFlag("pause", false);
+        int64_t first = 0;
+        co_await setProperty("playlist-pos", MPV_FORMAT_INT64, &first);
+        m_running = true;
+        setPlaying(true);
+    }
+
+    // Without an engine nothing plays; saying so beats a silent "playing".
+    bool unavailable() {
+        if (m_handle)
+            return false;
+        deliverLater({Stream::Error, 0, QStringLiteral("the audio engine is not available")});
+        return true;
+    }
 
     std::vector<Event> m_outbox;
     std::optional<qint64> m_delivered[5];
@@ -823,26 +855,22 @@ QCoro::Task<> MpvPlayer::open(QString source, std::optional<HttpHeaders> headers
     const Turn turn = co_await d->turn();
     if (!turn)
         co_return;
-    // Changes while the old source is taken down are not the new source's.
-    d->m_running = false;
-    co_await d->command("stop");
-    co_await d->command("playlist-clear");
-    co_await d->command("playlist-play-index", "none");
-    d->reset(false);
-    co_await d->setFlag("pause", true);
     d->m_source.emplace(source, std::move(headers));
-    co_await d->command("loadfile", source.toUtf8(), "append");
-    co_await d->setFlag("pause", false);
-    int64_t first = 0;
-    co_await d->setProperty("playlist-pos", MPV_FORMAT_INT64, &first);
-    d->m_running = true;
-    d->setPlaying(true);
+    if (d->unavailable())
+        co_return;
+    QCoro::Task<> loading = d->load();
+    co_await loading;
 }
 
 QCoro::Task<> MpvPlayer::play() {
     const Turn turn = co_await d->turn();
-    if (!turn)
+    if (!turn || d->unavailable())
         co_return;
+    if (d->m_loadFailed && d->m_source) {
+        QCoro::Task<> loading = d->load();
+        co_await loading;
+        co_return;
+    }
     d->m_running = true;
     if (d->state.completed) {
         // A finished source starts over.
@@ -870,6 +898,13 @@ QCoro::Task<> MpvPlayer::playOrPause() {
     if (!turn)
         co_return;
     const bool resume = !d->state.playing;
+    if (resume && d->unavailable())
+        co_return;
+    if (resume && d->m_loadFailed && d->m_source) {
+        QCoro::Task<> loading = d->load();
+        co_await loading;
+        co_return;
+    }
     d->m_running = resume;
     d->m_idleMeansPaused = true;
     if (d->state.completed) {
@@ -895,6 +930,7 @@ QCoro::Task<> MpvPlayer::stop() {
     co_await d->command("playlist-clear");
     co_await d->command("playlist-play-index", "none");
     d->m_source.reset();
+    d->m_loadFailed = false;
     d->reset(true);
 }
 

@@ -230,7 +230,10 @@ QCoro::Task<> AppController::initialize() {
             if (QFileInfo::exists(QDir(folder).filePath(QLatin1String(LocalStore::fileName))))
                 early = beginLoad(folder);
         }
-        token = (co_await secureStorage->read(kKeyToken)).value_or(QString());
+        // Without a saved server there is no account to sign in to, and the
+        // keyring is not asked (a desktop without one starts quietly).
+        if (!server.isEmpty())
+            token = (co_await secureStorage->read(kKeyToken)).value_or(QString());
     } catch (...) {
         // Without readable preferences or a reachable keyring the player still
         // starts, in demo mode, and says why.
@@ -456,6 +459,19 @@ QCoro::Task<> AppController::savePlayback() {
     detach(sync(), "synchronising after saving playback");
 }
 
+QCoro::Task<> AppController::finish() {
+    ticker.stop();
+    try {
+        co_await _checkpoint(false);
+    } catch (const std::exception& e) {
+        qCWarning(lcController) << "the last listening could not be stored:" << e.what();
+    }
+    if (store) {
+        QCoro::Task<> closing = store->close();
+        co_await closing;
+    }
+}
+
 void AppController::dispose() {
     if (m_disposed)
         return;
@@ -533,6 +549,17 @@ QString AppController::explain(const std::exception_ptr& error) {
                 return text.toString();
         }
         return QStringLiteral("Сервер недоступен. Скачанная музыка продолжает работать.");
+    } catch (const KeyringError& e) {
+        qCWarning(lcController) << "keyring:" << e.what();
+        switch (e.operation()) {
+        case KeyringError::Operation::Read:
+            return QStringLiteral("Не удалось прочитать вход: связка ключей недоступна.");
+        case KeyringError::Operation::Write:
+            return QStringLiteral("Не удалось сохранить вход: связка ключей недоступна.");
+        case KeyringError::Operation::Remove:
+            return QStringLiteral("Не удалось удалить вход: связка ключей недоступна.");
+        }
+        return {};
     } catch (...) {
         return QStringLiteral(
             "Не удалось выполнить действие. Проверь свободное место и попробуй снова.");

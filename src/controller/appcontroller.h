@@ -170,6 +170,11 @@ public:
     std::optional<QDateTime> sleepAt;
     std::optional<QDateTime> playedAt;
     std::optional<QString> eventId;
+    // Events of the server's account not yet in its queue (their checkpoint
+    // could not write), by event id.
+    QMap<QString, Json> unqueuedEvents;
+    // A failed checkpoint was told and none has worked since.
+    bool checkpointFailed = false;
     double listened = 0;
     int ticks = 0;
     int playSerial = 0;
@@ -195,6 +200,10 @@ public:
     QCoro::Task<> _seedDemo();
     QCoro::Task<> savePlayback();
     void dispose();
+    // The last step before the program ends (window, media controls' Quit,
+    // SIGTERM): the playing track's listening is stored and queued, and only
+    // then does the store close.
+    QCoro::Task<> finish();
 
     // The per-account folder that demo, server and username now describe.
     [[nodiscard]] QString accountFolder() const;
@@ -223,6 +232,9 @@ public:
     QCoro::Task<> refresh(bool force = false);
     QCoro::Task<> sync();
     QCoro::Task<> _checkpoint(bool skipped = false);
+    // The checkpoint of a track being left, paused or replaced: a failure is
+    // told once and never stops the change.
+    QCoro::Task<> _checkpointBeforeMoving(bool skipped = false);
     QCoro::Task<> _persistTracks();
 
     // ---- Library editing

@@ -220,7 +220,7 @@ QCoro::Task<> AppController::_playExternalNow(const ExternalTrack& ext, const Ht
     const Json& streamPath = body[u"stream_path"];
     if (!streamPath.isString() || !isAudioPath(streamPath.toString()))
         throw std::runtime_error("Invalid audio path");
-    co_await _checkpoint();
+    co_await _checkpointBeforeMoving();
     eventId.reset();
     listened = 0;
     co_await audio->stop();

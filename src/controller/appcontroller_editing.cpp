@@ -124,7 +124,7 @@ QCoro::Task<> AppController::editTrack(Track track, QMap<QString, QString> field
             server, track.id(), fields.value(QStringLiteral("title")),
             fields.value(QStringLiteral("artist")), fields.value(QStringLiteral("album")),
             fields.value(QStringLiteral("genre")))));
-        const Track edited = Track::fromJson(answer.expect(Json::Type::Object));
+        const Track edited = Track::fromServer(answer.expect(Json::Type::Object));
         // A downloaded copy and the local like outlive the server's answer.
         const Track local = latest(track);
         replaceTrack(edited.copy(!local.localPath(), local.liked(), local.localPath()));

@@ -85,7 +85,7 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
         co_return;
     }
     const bool skipped = current && position < duration - 2;
-    co_await _checkpoint(skipped);
+    co_await _checkpointBeforeMoving(skipped);
     if (serial != playSerial)
         co_return;
 
@@ -168,7 +168,7 @@ QCoro::Task<> AppController::next(bool ended) {
     } else if (i + 1 < queue.size()) {
         co_await playTrack(queue[i + 1]);
     } else if (ended && repeatMode != 1) {
-        co_await _checkpoint();
+        co_await _checkpointBeforeMoving();
         co_await audio->pause();
     } else {
         co_await playTrack(queue.first());
@@ -201,7 +201,7 @@ QCoro::Task<> AppController::togglePlay() {
     co_await audio->player()->playOrPause();
     // The player reports the new state later; its own record is current now.
     if (!audio->player()->state().playing) {
-        co_await _checkpoint();
+        co_await _checkpointBeforeMoving();
         detach(sync(), "synchronising after a pause");
     }
 }

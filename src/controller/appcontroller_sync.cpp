@@ -89,7 +89,7 @@ QCoro::Task<> AppController::refresh(bool force) {
         merged.reserve(qsizetype(items.toArray().size()));
         SharedTexts texts;
         for (const Json& item : items.toArray()) {
-            const Track fresh = Track::fromJson(item, &texts);
+            const Track fresh = Track::fromServer(item, &texts);
             // A local copy survives the refresh; the server never names one.
             const auto known = remembered.constFind(fresh.id());
             const std::optional<QString> path =
@@ -215,7 +215,10 @@ QCoro::Task<> AppController::_checkpoint(bool skipped) {
                   playedAt ? playedAt->toUTC().toString(Qt::ISODateWithMs) : QString());
     const Json event(std::move(object));
     events = events.with(id, event);
-    const bool queue = !demo && !current->demo();
+    // Queued after the history is stored; until then, and until queued, it
+    // waits here, so an event whose write failed is sent with a later one.
+    if (!demo && !current->demo())
+        unqueuedEvents.insert(id, event);
     LocalStore* s = store.get();
     // (Arguments and tasks are made before co_await: g++ 12 miscompiles
     // QStringLiteral, and destroys a lambda's captures twice, inside a
@@ -227,14 +230,30 @@ QCoro::Task<> AppController::_checkpoint(bool skipped) {
     const auto encode = [history] { return history.toText(); };
     QCoro::Task<> writing = s->writeEncoded(eventsKey, encode);
     co_await writing;
-    if (queue) {
-        const routes::QueuedAction action = routes::E1(event);
+    const QList<QString> waiting = unqueuedEvents.keys();
+    for (const QString& eventKey : waiting) {
+        const routes::QueuedAction action = routes::E1(unqueuedEvents.value(eventKey));
         co_await s->enqueue(action.id, action.method, action.route, action.payload);
+        unqueuedEvents.remove(eventKey);
     }
+    checkpointFailed = false;
     // Over years of history they take tens of milliseconds: made aside.
     if (demo || !online) {
         QCoro::Task<> counting = _localStatsAside(history);
         co_await counting;
+    }
+}
+
+QCoro::Task<> AppController::_checkpointBeforeMoving(bool skipped) {
+    try {
+        co_await _checkpoint(skipped);
+    } catch (...) {
+        // The event stays in memory and goes to the store with the next
+        // checkpoint that can write; the music goes on meanwhile. One notice
+        // until a checkpoint works again, not one per track.
+        qCWarning(lcSync) << "a listening checkpoint failed";
+        if (!std::exchange(checkpointFailed, true))
+            noticeFailure();
     }
 }
 

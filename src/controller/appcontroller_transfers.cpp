@@ -130,7 +130,7 @@ QCoro::Task<> AppController::removeDownload(Track requested) {
     if (!track.localPath() || track.demo())
         co_return;
     if (current && current->id() == track.id()) {
-        co_await _checkpoint();
+        co_await _checkpointBeforeMoving();
         co_await audio->stop();
         current.reset();
     }
@@ -179,14 +179,18 @@ QCoro::Task<> AppController::uploadOne(const QString& path) {
     const HttpResponse created =
         co_await http->send(authorized(routes::U1(server, QFileInfo(path).fileName(), size)));
     const Json& answer = created.expect(Json::Type::Object);
-    if (!answer[u"id"].isString() || !answer[u"chunk_bytes"].isNumber())
-        throw RecordError("the upload has no id or chunk size");
+    // Without an id there is no upload to finish or abandon; from here on
+    // there is, and any failure abandons it.
+    if (!answer[u"id"].isString())
+        throw RecordError("the upload has no id");
     const QString uploadId = answer[u"id"].toString();
-    const qint64 chunkBytes = answer[u"chunk_bytes"].toInt64();
-    if (chunkBytes <= 0)
-        throw RecordError("the upload's chunk size is not positive");
     std::exception_ptr failure;
     try {
+        const Json& chunkSize = answer[u"chunk_bytes"];
+        const qint64 chunkBytes = chunkSize.isNumber() ? chunkSize.toInt64() : 0;
+        // An empty file has no chunk to send, whatever the chunk size.
+        if (chunkBytes <= 0 && size > 0)
+            throw RecordError("the upload's chunk size is not a positive number");
         qint64 offset = 0;
         while (offset < size) {
             // One chunk in memory at a time, however large the file.

@@ -96,7 +96,8 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
     if (result.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (result.error != QKeychain::NoError)
-        throw PlatformError("reading from the keyring failed: " + result.errorString.toStdString());
+        throw KeyringError(KeyringError::Operation::Read,
+                           "reading from the keyring failed: " + result.errorString.toStdString());
     co_return result.text;
 }
 
@@ -105,15 +106,16 @@ QCoro::Task<> KeychainSecretStore::write(QString key, QString value) {
         runJob<QKeychain::WritePasswordJob>(m_service, key, std::move(value));
     const JobResult result = co_await running;
     if (result.error != QKeychain::NoError)
-        throw PlatformError("writing to the keyring failed: " + result.errorString.toStdString());
+        throw KeyringError(KeyringError::Operation::Write,
+                           "writing to the keyring failed: " + result.errorString.toStdString());
 }
 
 QCoro::Task<> KeychainSecretStore::remove(QString key) {
     QCoro::Task<JobResult> running = runJob<QKeychain::DeletePasswordJob>(m_service, key);
     const JobResult result = co_await running;
     if (result.error != QKeychain::NoError && result.error != QKeychain::EntryNotFound)
-        throw PlatformError("deleting from the keyring failed: " +
-                            result.errorString.toStdString());
+        throw KeyringError(KeyringError::Operation::Remove,
+                           "deleting from the keyring failed: " + result.errorString.toStdString());
 }
 
 Preferences::Preferences()

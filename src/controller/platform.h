@@ -18,11 +18,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The secure credential store could not be reached (no Secret Service, a
+// locked keyring) or refused the operation.
+class KeyringError : public PlatformError {
+public:
+    enum class Operation { Read, Write, Remove };
+    KeyringError(Operation operation, const std::string& what)
+        : PlatformError(what)
+        , m_operation(operation) {}
+    [[nodiscard]] Operation operation() const { return m_operation; }
+
+private:
+    Operation m_operation;
+};
+
 // The secure credential store that keeps the access token.
 class SecretStore {
 public:
     virtual ~SecretStore() = default;
-    // Absent when the entry does not exist; throws PlatformError when the
+    // Absent when the entry does not exist; throws KeyringError when the
     // store cannot be reached.
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     virtual QCoro::Task<> write(QString key, QString value) = 0;

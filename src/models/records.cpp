@@ -94,6 +94,14 @@ Track Track::copy(bool clearPath, std::optional<bool> liked,
 }
 
 Track Track::fromJson(const Json& json, SharedTexts* texts) {
+    return parse(json, texts, false);
+}
+
+Track Track::fromServer(const Json& json, SharedTexts* texts) {
+    return parse(json, texts, true);
+}
+
+Track Track::parse(const Json& json, SharedTexts* texts, bool fromServer) {
     const JsonObject& o = objectOf(json, "track");
     Fields f;
     f.id = requiredString(o, u"id");
@@ -111,8 +119,10 @@ Track Track::fromJson(const Json& json, SharedTexts* texts) {
     if (const Json* v = optionalNumber(o, u"bit_depth"))
         f.bitDepth = v->toInt64();
     f.liked = literalTrue(o, u"liked");
-    f.demo = literalTrue(o, u"demo");
-    f.localPath = optionalString(o, u"local_path");
+    if (!fromServer) {
+        f.demo = literalTrue(o, u"demo");
+        f.localPath = optionalString(o, u"local_path");
+    }
     if (texts) {
         f.artist = texts->share(f.artist);
         f.album = texts->share(f.album);
@@ -195,5 +205,5 @@ Suggestion Suggestion::fromJson(const Json& json) {
     const Json* track = o.find(u"track");
     if (!track || !track->isObject())
         reject(u"track", track, "an object");
-    return Suggestion(Track::fromJson(*track), requiredString(o, u"reason"));
+    return Suggestion(Track::fromServer(*track), requiredString(o, u"reason"));
 }

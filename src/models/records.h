@@ -81,9 +81,14 @@ public:
     // With `texts`, its artist, album, genre and format are shared with
     // the tracks read before it.
     static Track fromJson(const Json& json, SharedTexts* texts = nullptr);
+    // A track as a server describes it. Where this machine keeps a copy, and
+    // which tracks came with the program, only this machine knows: the
+    // server's "local_path" and "demo", if it sends them, are not taken.
+    static Track fromServer(const Json& json, SharedTexts* texts = nullptr);
     [[nodiscard]] Json toJson() const;
 
 private:
+    static Track parse(const Json& json, SharedTexts* texts, bool fromServer);
     std::shared_ptr<const Fields> m_fields;
 };
 Q_DECLARE_TYPEINFO(Track, Q_RELOCATABLE_TYPE);

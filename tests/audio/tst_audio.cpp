@@ -541,6 +541,38 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(state().buffering, false, Wait);
     }
 
+    // Play after a failed load loads the source again: it plays once it can
+    // be read, and otherwise fails again instead of reporting playback.
+    void playAfterAFailedLoadLoadsAgain_data() {
+        QTest::addColumn<bool>("toggle"); // playOrPause() rather than play()
+        QTest::addColumn<bool>("appears");
+        QTest::newRow("play, still missing") << false << false;
+        QTest::newRow("toggle, still missing") << true << false;
+        QTest::newRow("play, file back") << false << true;
+        QTest::newRow("toggle, file back") << true << true;
+    }
+    void playAfterAFailedLoadLoadsAgain() {
+        QFETCH(bool, toggle);
+        QFETCH(bool, appears);
+        const QString later = m_dir.filePath(QStringLiteral("later.wav"));
+        QFile::remove(later);
+        perform([&] { return player().open(later); });
+        QTRY_VERIFY_WITH_TIMEOUT(!m_rec->errors.isEmpty(), Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(state().playing, false, Wait);
+        if (appears)
+            QVERIFY(writeSineWav(later, 3.0));
+        const qsizetype errors = m_rec->errors.size();
+        perform([&] { return toggle ? player().playOrPause() : player().play(); });
+        if (appears) {
+            QTRY_VERIFY_WITH_TIMEOUT(state().positionUs > 0 && state().playing, Wait);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(m_rec->errors.size() > errors, Wait);
+            QTRY_COMPARE_WITH_TIMEOUT(state().playing, false, Wait);
+            QCOMPARE(state().positionUs, 0);
+        }
+        QFile::remove(later);
+    }
+
     // --- settings ---------------------------------------------------------------
 
     void setRateRefusesNonPositive_data() {

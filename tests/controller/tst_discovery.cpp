@@ -1,8 +1,11 @@
 #include "support/await.h"
 #include "support/controllerharness.h"
 #include "support/fakeserver.h"
+#include "support/wav.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -43,6 +46,36 @@ private Q_SLOTS:
     void cleanup() {
         m_harness.reset();
         m_server.reset();
+    }
+
+    // Only this machine knows where its copies are: a path or a demo flag in
+    // a server's answer (the library, a recommendation) is not taken, and
+    // such a track is streamed, not opened from that path.
+    void noLocalPathComesFromTheServer() {
+        const QString planted = QDir::temp().filePath("tavune-planted.wav");
+        QVERIFY(writeSineWav(planted, 5));
+        JsonObject stranger = m_server->serverTrack(m_server->tracks[0]).toObject();
+        stranger.insert("id", Json("not-in-library"));
+        stranger.insert("local_path", Json(planted));
+        stranger.insert("demo", Json(true));
+        JsonObject known = m_server->serverTrack(m_server->tracks[1]).toObject();
+        known.insert("local_path", Json(planted));
+        m_server->recommendations = {
+            Json(JsonObject{{"track", Json(stranger)}, {"reason", Json("Похожее звучание")}}),
+            Json(JsonObject{{"track", Json(known)}, {"reason", Json("Похожее звучание")}})};
+        m_server->audio.insert("not-in-library", sineWav(5));
+        await(c->recommend());
+        QCOMPARE(c->suggestions.size(), 2);
+        for (const Suggestion& s : std::as_const(c->suggestions)) {
+            QVERIFY(!s.track().localPath());
+            QVERIFY(!s.track().demo());
+        }
+        m_server->clearRequests();
+        await(c->playTrack(c->suggestions[0].track()));
+        QTRY_VERIFY(c->playing);
+        QCOMPARE(m_server->requestsFor("T2").first().path,
+                 QByteArray("/api/tracks/not-in-library/stream"));
+        QFile::remove(planted);
     }
 
     void theLocalFilter() {

@@ -467,6 +467,45 @@ private Q_SLOTS:
         QVERIFY(!m_server->requestsFor("T1").isEmpty());
     }
 
+    // What the creation answers decides whether there is an upload to end:
+    // with an id there is, and it is finished or abandoned, never left open.
+    void theCreationAnswerOfAnUpload_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QByteArray>("ending"); // "U3", "U4" or "" for neither
+        QTest::newRow("no id") << QByteArray(R"({"chunk_bytes":4})") << 10 << QByteArray();
+        QTest::newRow("chunk size missing")
+            << QByteArray(R"({"id":"up-1"})") << 10 << QByteArray("U4");
+        QTest::newRow("chunk size 0")
+            << QByteArray(R"({"id":"up-1","chunk_bytes":0})") << 10 << QByteArray("U4");
+        QTest::newRow("chunk size as text")
+            << QByteArray(R"({"id":"up-1","chunk_bytes":"4"})") << 10 << QByteArray("U4");
+        // (The server's own answer, so that it knows the upload it completes.)
+        QTest::newRow("empty file, chunk size 0") << QByteArray() << 0 << QByteArray("U3");
+    }
+    void theCreationAnswerOfAnUpload() {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, bytes);
+        QFETCH(QByteArray, ending);
+        QTemporaryDir files;
+        QFile f(files.filePath("song.mp3"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(bytes, 'x'));
+        f.close();
+        if (answer.isEmpty())
+            m_server->uploadChunkBytes = 0;
+        else
+            m_server->fail("U1", {201, answer, "application/json", 0, false, 1});
+        m_picked = {f.fileName()};
+        await(c->uploadFiles());
+        QVERIFY(m_server->requestsFor("U2").isEmpty());
+        QCOMPARE(m_server->requestsFor("U3").size(), ending == "U3" ? 1 : 0);
+        QCOMPARE(m_server->requestsFor("U4").size(), ending == "U4" ? 1 : 0);
+        if (ending == "U4")
+            QCOMPARE(m_server->requestsFor("U4").first().path, QByteArray("/api/uploads/up-1"));
+        QVERIFY(!c->busy);
+    }
+
     void uploadsNeedAServer() {
         c->online = false;
         await(c->uploadFiles());

@@ -230,14 +230,26 @@ private Q_SLOTS:
         QCOMPARE(readKey(accountDir, "tracks")->dump(), stored);
     }
 
+    // Without a keyring the player starts in demo mode; it says why only when
+    // a server is saved, as then the sign-in was lost.
+    void anUnreachableKeyringStartsInDemoMode_data() {
+        QTest::addColumn<bool>("serverSaved");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("server saved")
+            << true << QStringLiteral("Не удалось прочитать вход: связка ключей недоступна.");
+        QTest::newRow("first start, no server") << false << QString();
+    }
     void anUnreachableKeyringStartsInDemoMode() {
+        QFETCH(bool, serverSaved);
+        QFETCH(QString, notice);
         ControllerHarness h;
-        h.preferences().setValue("server", "https://music.example.com");
+        if (serverSaved)
+            h.preferences().setValue("server", "https://music.example.com");
         h.secrets().entries.insert("token", "secret");
         h.secrets().reachable = false;
         AppController& c = h.start();
         QVERIFY(c.demo);
-        QCOMPARE(c.message, kFailureText);
+        QCOMPARE(c.message, notice);
         QCOMPARE(c.tracks.size(), 6);
         QVERIFY(c.ready);
     }

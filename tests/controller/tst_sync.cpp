@@ -268,6 +268,25 @@ private Q_SLOTS:
         QCOMPARE(m_server->liked.contains(t.id()), before);
     }
 
+    // Quitting right after listening: the program's last step stores and
+    // queues the event before the store closes.
+    void theLastSecondsAreQueuedOnQuit() {
+        startSignedIn();
+        c->current = c->tracks[0];
+        c->eventId = QStringLiteral("21111111-2222-4333-8444-555555555555");
+        c->playedAt = QDateTime::currentDateTimeUtc();
+        c->listened = 8;
+        await(c->finish());
+        const QString folder = *c->dataDir;
+        m_harness->stop();
+        auto store = LocalStore::open(folder);
+        const QList<PendingAction> queued = await(store->pending());
+        QCOMPARE(queued.size(), 1);
+        QCOMPARE(queued.first().id, QStringLiteral("event-21111111-2222-4333-8444-555555555555"));
+        QVERIFY(queued.first().payload.contains(QStringLiteral("\"listened_seconds\":8")));
+        await(store->close());
+    }
+
     void eventsOfDemoTracksAreNeverQueued() {
         startSignedIn();
         Track::Fields f;

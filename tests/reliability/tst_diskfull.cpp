@@ -89,6 +89,37 @@ private Q_SLOTS:
                              [](const Mix& m) { return m.name() == u"На полном диске"; }));
         harness.stop();
     }
+
+    // Each change of track first stores the listening of the one left; on a
+    // full disk that fails, and the change goes on: one notice, the next
+    // track plays, and the listening is stored once there is space.
+    void aFullDiskDoesNotStopTheMusic() {
+        ControllerHarness harness;
+        AppController* c = &harness.start();
+        c->ticker.stop();
+        await(c->playTrack(c->tracks[0], c->tracks));
+        QTRY_VERIFY_WITH_TIMEOUT(c->playing && c->position > 0.2, 10000);
+        const QString left = *c->eventId;
+        c->listened = 12;
+        {
+            FullDisk full;
+            c->message.clear();
+            await(c->next());
+            QCOMPARE(c->current->id(), c->tracks[1].id());
+            QCOMPARE(c->message, kCheckSpace);
+            QTRY_VERIFY_WITH_TIMEOUT(c->playing && c->position > 0.2, 10000);
+            c->message.clear();
+            c->listened = 5;
+            await(c->next());
+            QCOMPARE(c->current->id(), c->tracks[2].id());
+            QCOMPARE(c->message, QString()); // told once
+        }
+        c->listened = 3;
+        await(c->_checkpoint());
+        c = &harness.start();
+        QVERIFY(c->events.contains(left));
+        harness.stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDiskFull)

@@ -12,25 +12,25 @@ public:
     bool reachable = true;
 
     QCoro::Task<std::optional<QString>> read(QString key) override {
-        check();
+        check(KeyringError::Operation::Read);
         if (!entries.contains(key))
             co_return std::nullopt;
         co_return entries.value(key);
     }
     QCoro::Task<> write(QString key, QString value) override {
-        check();
+        check(KeyringError::Operation::Write);
         entries.insert(key, value);
         co_return;
     }
     QCoro::Task<> remove(QString key) override {
-        check();
+        check(KeyringError::Operation::Remove);
         entries.remove(key);
         co_return;
     }
 
 private:
-    void check() const {
+    void check(KeyringError::Operation operation) const {
         if (!reachable)
-            throw PlatformError("the keyring cannot be reached");
+            throw KeyringError(operation, "the keyring cannot be reached");
     }
 };
