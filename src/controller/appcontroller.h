@@ -423,8 +423,14 @@ private:
     void replaceMix(const Mix& next);
     QCoro::Task<> saveHidden();
     QCoro::Task<> saveMixes();
+    // The parts of one edit of the library, stored together by _saveEdit:
+    // the saved values and the actions queued for the server.
+    void saveHidden(LocalStore::Edit& edit) const;
+    void saveMixes(LocalStore::Edit& edit) const;
+    void _persistTracks(LocalStore::Edit& edit) const;
     void _unsettle(const routes::QueuedAction& action);
-    QCoro::Task<> queueAction(routes::QueuedAction action);
+    void queueAction(LocalStore::Edit& edit, const routes::QueuedAction& action);
+    QCoro::Task<> _saveEdit(LocalStore::Edit edit);
     QCoro::Task<> uploadOne(const QString& path);
     QCoro::Task<> _playExternalNow(const ExternalTrack& ext, const HttpResponse& answer,
                                    int serial);

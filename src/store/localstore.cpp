@@ -105,6 +105,31 @@ public:
         : m_path(std::move(path)) {}
     ~Connection() { close(); }
 
+    // Statements run between its making and commit() are stored together;
+    // left without commit(), by an exception, nothing of them is.
+    class Transaction {
+    public:
+        explicit Transaction(Connection& c)
+            : m_c(c) {
+            c.database();
+            c.exec("BEGIN IMMEDIATE");
+        }
+        ~Transaction() {
+            if (!m_committed)
+                sqlite3_exec(m_c.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit() {
+            m_c.exec("COMMIT");
+            m_committed = true;
+        }
+
+    private:
+        Connection& m_c;
+        bool m_committed = false;
+    };
+
     // The stored text of `key`, read straight into a buffer of its size: a
     // large value is not assembled in SQLite's memory first.
     std::optional<QByteArray> readText(const QString& key) {
@@ -414,8 +439,34 @@ void LocalStore::writeOn(Connection& c, const QString& key, const QByteArray& te
 }
 
 QCoro::Task<> LocalStore::enqueue(QString id, QString method, QString route, Json payload) {
-    auto future = post<void>([=](Connection& c) {
-        c.enqueue({id, method, route, QString::fromUtf8(Connection::encode(payload))});
+    auto future = post<void>([=](Connection& c) { enqueueOn(c, id, method, route, payload); });
+    co_await future;
+}
+
+void LocalStore::enqueueOn(Connection& c, const QString& id, const QString& method,
+                           const QString& route, const Json& payload) {
+    c.enqueue({id, method, route, QString::fromUtf8(Connection::encode(payload))});
+}
+
+LocalStore::Edit& LocalStore::Edit::write(QString key, Json value) {
+    m_steps.push_back([key = std::move(key), value = std::move(value)](Connection& c) {
+        writeOn(c, key, value);
+    });
+    return *this;
+}
+
+LocalStore::Edit& LocalStore::Edit::enqueue(QString id, QString method, QString route,
+                                            Json payload) {
+    m_steps.push_back([=](Connection& c) { enqueueOn(c, id, method, route, payload); });
+    return *this;
+}
+
+QCoro::Task<> LocalStore::commit(Edit edit) {
+    auto future = post<void>([steps = std::move(edit.m_steps)](Connection& c) {
+        Connection::Transaction transaction(c);
+        for (const auto& step : steps)
+            step(c);
+        transaction.commit();
     });
     co_await future;
 }

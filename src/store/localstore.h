@@ -14,12 +14,14 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 // Any failure of the local store: SQLite's own errors, a file of an unknown
 // schema version, a closed store.
@@ -56,6 +58,8 @@ struct PendingAction {
 // the worker too, so the UI thread never waits on the file.
 class LocalStore {
 public:
+    class Connection;
+
     static constexpr int schemaVersion = 1;
     static const QStringList allSchemaEntities;
     static constexpr auto fileName = "library.sqlite";
@@ -100,6 +104,27 @@ public:
     // the write is awaited, and the stored value stays as it was.
     template <typename Encode> QCoro::Task<> writeEncoded(QString key, Encode encode);
     QCoro::Task<> enqueue(QString id, QString method, QString route, Json payload);
+
+    // Writes and queued actions that are stored together or not at all,
+    // whenever the program ends: the change of a like saved without its
+    // queued action would be taken back by the server's older state.
+    class Edit {
+    public:
+        Edit& write(QString key, Json value);
+        // The value is made on the store's thread, as with writeEncoded.
+        template <typename Encode> Edit& writeEncoded(QString key, Encode encode);
+        Edit& enqueue(QString id, QString method, QString route, Json payload);
+        [[nodiscard]] bool isEmpty() const { return m_steps.empty(); }
+
+    private:
+        friend class LocalStore;
+        std::vector<std::function<void(Connection&)>> m_steps;
+    };
+    // Runs the edit's writes and enqueues in the order they were added, in
+    // one transaction, in its turn among the other operations. When one of
+    // them fails, nothing of the edit is stored.
+    QCoro::Task<> commit(Edit edit);
+
     QCoro::Task<QList<PendingAction>> pending();
     // Deletes the queued action only while its payload is still the text that
     // pending() returned: a change made while it was in flight stays queued.
@@ -116,8 +141,6 @@ public:
         });
     }
 
-    class Connection;
-
 private:
     explicit LocalStore(QString path);
 
@@ -133,6 +156,8 @@ private:
     static void writeOn(Connection& c, const QString& key, const Json& value);
     // Text that the encoder made as JSON, stored as it is.
     static void writeOn(Connection& c, const QString& key, const QByteArray& text);
+    static void enqueueOn(Connection& c, const QString& id, const QString& method,
+                          const QString& route, const Json& payload);
 
     QString m_path;
     // Receives the results on the caller's thread, one event per operation
@@ -264,6 +289,14 @@ template <typename Encode> QCoro::Task<> LocalStore::writeEncoded(QString key, E
     auto future = post<void>(
         [key, encode = std::move(encode)](Connection& c) mutable { writeOn(c, key, encode()); });
     co_await future;
+}
+
+template <typename Encode>
+LocalStore::Edit& LocalStore::Edit::writeEncoded(QString key, Encode encode) {
+    m_steps.push_back([key = std::move(key), encode = std::move(encode)](Connection& c) mutable {
+        writeOn(c, key, encode());
+    });
+    return *this;
 }
 
 template <typename Job> auto LocalStore::after(Job job) -> QCoro::Task<std::invoke_result_t<Job&>> {

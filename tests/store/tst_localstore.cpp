@@ -184,6 +184,39 @@ private Q_SLOTS:
         QCOMPARE(queue[1].id, QStringLiteral("hide-7"));
     }
 
+    // The writes and actions of one edit are stored together, in their turn
+    // and in their order; when one of them fails, none of them is. Its
+    // actions follow the queue's rules: a replaced one keeps its place.
+    void anEditIsStoredWholeOrNotAtAll() {
+        auto store = LocalStore::open(folder());
+        await(store->enqueue("like-1", "PUT", "/api/tracks/1/like", likeBody(true)));
+        await(store->write(QStringLiteral("hidden"), Json(JsonArray{Json("2")})));
+
+        LocalStore::Edit failing;
+        failing.write(QStringLiteral("hidden"), Json(JsonArray{}))
+            .enqueue("hide-2", "PUT", "/api/tracks/2/hide", likeBody(false))
+            .writeEncoded(QStringLiteral("tracks"), []() -> Json { throw StoreError("no"); });
+        QVERIFY(fails(store->commit(std::move(failing))));
+        QCOMPARE(await(store->read(QStringLiteral("hidden")))->dump(), QByteArray(R"(["2"])"));
+        QCOMPARE(await(store->pending()).size(), 1);
+        QVERIFY(!await(store->read(QStringLiteral("tracks"))));
+
+        LocalStore::Edit edit;
+        edit.enqueue("hide-2", "PUT", "/api/tracks/2/hide", likeBody(false))
+            .write(QStringLiteral("hidden"), Json(JsonArray{}))
+            .enqueue("like-1", "PUT", "/api/tracks/1/like", likeBody(false));
+        QCoro::Task<> committing = store->commit(std::move(edit));
+        // Called after the edit, so it reads what the edit stored.
+        const std::optional<Json> hidden = await(store->read(QStringLiteral("hidden")));
+        await(std::move(committing));
+        QCOMPARE(hidden->dump(), QByteArray("[]"));
+        const QList<PendingAction> queue = await(store->pending());
+        QCOMPARE(queue.size(), 2);
+        QCOMPARE(queue[0].id, QStringLiteral("like-1"));
+        QCOMPARE(queue[0].payload, QStringLiteral(R"({"enabled":false})"));
+        QCOMPARE(queue[1].id, QStringLiteral("hide-2"));
+    }
+
     void acknowledgeDeletesOnlyAMatchingPayload() {
         auto store = LocalStore::open(folder());
         await(store->enqueue("like-1", "PUT", "/api/tracks/1/like", likeBody(true)));
