@@ -191,6 +191,9 @@ public:
     struct StoreLoad;
     [[nodiscard]] static std::unique_ptr<StoreLoad> beginLoad(const QString& folder);
     QCoro::Task<> finishLoad(std::unique_ptr<StoreLoad> load);
+    // finishLoad, except that a store file found unusable is set aside and
+    // the account starts over from a fresh store.
+    QCoro::Task<> _loadStore(std::unique_ptr<StoreLoad> load);
     static QCoro::Task<> dropLoad(std::unique_ptr<StoreLoad> load);
     QCoro::Task<> _seedDemo();
     QCoro::Task<> savePlayback();

@@ -3,6 +3,7 @@
 #include "models/json.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QPromise>
@@ -30,11 +31,18 @@ public:
     explicit StoreError(const std::string& what, int code = 0)
         : std::runtime_error(what)
         , m_code(code) {}
+    // A file of a schema version this player cannot open.
+    static StoreError unknownVersion(const QString& path, int version);
     // SQLite's extended result code, 0 when the failure is not SQLite's.
     [[nodiscard]] int code() const { return m_code; }
+    // The file itself is of no use to this player: damaged, not a database,
+    // or of a schema version it cannot open. A full disk, a lock or missing
+    // permissions are not: they pass, and the file is fine afterwards.
+    [[nodiscard]] bool unusableFile() const;
 
 private:
     int m_code;
+    bool m_unknownVersion = false;
 };
 
 struct CachedItem {
@@ -73,6 +81,13 @@ public:
     LocalStore& operator=(const LocalStore&) = delete;
 
     [[nodiscard]] const QString& path() const { return m_path; }
+
+    // Moves the store file of `folder`, with the files SQLite keeps beside
+    // it, to a name of its own in the same folder that says when it was
+    // found unusable: "library.sqlite.damaged-2026-12-17T07-45-00Z". The
+    // next store opened there starts empty. No store may be open on the
+    // file. Gives the new path of the file.
+    static QString setAside(const QString& folder, const QDateTime& foundAt);
 
     QCoro::Task<std::optional<Json>> read(QString key);
     // Reads a key and turns its value into what `decode` makes of it on the
@@ -129,6 +144,11 @@ public:
     // Deletes the queued action only while its payload is still the text that
     // pending() returned: a change made while it was in flight stays queued.
     QCoro::Task<> acknowledge(QString id, QString payload);
+    // Queues the actions still readable in a file set aside (setAside), in
+    // their order there, after those of this store, in one transaction in
+    // its turn. Reading stops at the first damaged page of the old queue;
+    // what came before it is kept. Gives how many were queued.
+    QCoro::Task<qsizetype> salvagePending(QString damagedPath);
     QCoro::Task<> close();
 
     // Runs `job` on the workers that decode aside: for start-up work that
