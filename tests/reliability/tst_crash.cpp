@@ -210,8 +210,6 @@ private Q_SLOTS:
     // older state over it.
     void aKilledEditLeavesAllOrNothing_data() {
         QTest::addColumn<QString>("edit");
-        // What the edit changes, each as "what it is now" after the kill:
-        // every entry must show the edit, or none.
         QTest::newRow("like") << "like";
         QTest::newRow("unlike") << "unlike";
         QTest::newRow("like a hidden track") << "like a hidden track";
