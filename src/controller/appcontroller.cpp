@@ -28,6 +28,9 @@ const QString kKeyToken = QStringLiteral("token");
 
 constexpr int kNoticeMs = 8000;
 
+const QString kStoreSetAside = QStringLiteral(
+    "Локальную базу не удалось прочитать: она сохранена рядом, библиотека загружена заново.");
+
 struct DemoTrack {
     const char* title;
     const char* genre;
@@ -243,7 +246,7 @@ QCoro::Task<> AppController::initialize() {
     demo = server.isEmpty() || token.isEmpty();
     try {
         if (early && !demo && early->folder == accountFolder()) {
-            co_await finishLoad(std::move(early));
+            co_await _loadStore(std::move(early));
         } else {
             if (early)
                 co_await dropLoad(std::move(early));
@@ -409,7 +412,43 @@ QCoro::Task<> AppController::_openStore() {
     dataDir = folder;
     if (!QDir().mkpath(folder))
         throw PlatformError("cannot create the folder " + folder.toStdString());
-    co_await finishLoad(beginLoad(folder));
+    co_await _loadStore(beginLoad(folder));
+}
+
+QCoro::Task<> AppController::_loadStore(std::unique_ptr<StoreLoad> load) {
+    const QString folder = load->folder;
+    std::optional<StoreError> unusable;
+    try {
+        co_await finishLoad(std::move(load));
+        // The load reads every cached value; the queue is read here as well,
+        // so that damage among its pages is found now and not by every
+        // synchronisation after.
+        QCoro::Task<QList<PendingAction>> queue = store->pending();
+        co_await queue;
+    } catch (const StoreError& e) {
+        if (!e.unusableFile())
+            throw;
+        unusable = e;
+    }
+    if (!unusable)
+        co_return;
+    // A damaged file stays damaged, and one of a newer player stays
+    // unreadable: failing on it at every start would keep the account
+    // offline for good. It is kept beside, for whoever wants to look.
+    qCWarning(lcController).nospace()
+        << "the store of " << folder << " cannot be used, setting it aside: " << unusable->what();
+    if (store) {
+        co_await store->close();
+        store.reset();
+    }
+    const QString aside = LocalStore::setAside(folder, now());
+    std::unique_ptr<StoreLoad> fresh = beginLoad(folder);
+    QCoro::Task<qsizetype> salvaging = fresh->store->salvagePending(aside);
+    const qsizetype kept = co_await salvaging;
+    qCInfo(lcController).nospace()
+        << "set aside as " << aside << "; " << kept << " queued actions kept from it";
+    co_await finishLoad(std::move(fresh));
+    notice(kStoreSetAside);
 }
 
 QCoro::Task<> AppController::_seedDemo() {

@@ -196,6 +196,9 @@ public:
     struct StoreLoad;
     [[nodiscard]] static std::unique_ptr<StoreLoad> beginLoad(const QString& folder);
     QCoro::Task<> finishLoad(std::unique_ptr<StoreLoad> load);
+    // finishLoad, except that a store file found unusable is set aside and
+    // the account starts over from a fresh store.
+    QCoro::Task<> _loadStore(std::unique_ptr<StoreLoad> load);
     static QCoro::Task<> dropLoad(std::unique_ptr<StoreLoad> load);
     QCoro::Task<> _seedDemo();
     QCoro::Task<> savePlayback();
@@ -448,8 +451,14 @@ private:
     void replaceMix(const Mix& next);
     QCoro::Task<> saveHidden();
     QCoro::Task<> saveMixes();
+    // The parts of one edit of the library, stored together by _saveEdit:
+    // the saved values and the actions queued for the server.
+    void saveHidden(LocalStore::Edit& edit) const;
+    void saveMixes(LocalStore::Edit& edit) const;
+    void _persistTracks(LocalStore::Edit& edit) const;
     void _unsettle(const routes::QueuedAction& action);
-    QCoro::Task<> queueAction(routes::QueuedAction action);
+    void queueAction(LocalStore::Edit& edit, const routes::QueuedAction& action);
+    QCoro::Task<> _saveEdit(LocalStore::Edit edit);
     QCoro::Task<> uploadOne(const QString& path);
     QCoro::Task<> _playExternalNow(const ExternalTrack& ext, const HttpResponse& answer,
                                    int serial);

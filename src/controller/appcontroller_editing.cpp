@@ -22,26 +22,47 @@ void AppController::replaceTrack(const Track& next) {
         current = next;
 }
 
+namespace {
+
+const QString kHiddenKey = QStringLiteral("hidden");
+const QString kMixesKey = QStringLiteral("mixes");
+
+Json hiddenValue(const QSet<QString>& hidden) {
+    JsonArray ids;
+    ids.reserve(std::size_t(hidden.size()));
+    for (const QString& id : hidden)
+        ids.emplace_back(id);
+    return Json(std::move(ids));
+}
+
+Json mixesValue(const QList<Mix>& mixes) {
+    JsonArray stored;
+    stored.reserve(std::size_t(mixes.size()));
+    for (const Mix& m : mixes)
+        stored.push_back(m.toJson());
+    return Json(std::move(stored));
+}
+
+} // namespace
+
 QCoro::Task<> AppController::saveHidden() {
     if (!store)
         co_return;
-    JsonArray ids;
-    ids.reserve(std::size_t(hidden.size()));
-    for (const QString& id : std::as_const(hidden))
-        ids.emplace_back(id);
-    const QString key = QStringLiteral("hidden");
-    co_await store->write(key, Json(std::move(ids)));
+    co_await store->write(kHiddenKey, hiddenValue(hidden));
 }
 
 QCoro::Task<> AppController::saveMixes() {
     if (!store)
         co_return;
-    JsonArray stored;
-    stored.reserve(std::size_t(mixes.size()));
-    for (const Mix& m : std::as_const(mixes))
-        stored.push_back(m.toJson());
-    const QString key = QStringLiteral("mixes");
-    co_await store->write(key, Json(std::move(stored)));
+    co_await store->write(kMixesKey, mixesValue(mixes));
+}
+
+void AppController::saveHidden(LocalStore::Edit& edit) const {
+    edit.write(kHiddenKey, hiddenValue(hidden));
+}
+
+void AppController::saveMixes(LocalStore::Edit& edit) const {
+    edit.write(kMixesKey, mixesValue(mixes));
 }
 
 void AppController::_unsettle(const routes::QueuedAction& action) {
@@ -51,30 +72,44 @@ void AppController::_unsettle(const routes::QueuedAction& action) {
         unsettledActions.insert(action.id);
 }
 
-QCoro::Task<> AppController::queueAction(routes::QueuedAction action) {
-    if (demo || !store)
-        co_return;
+void AppController::queueAction(LocalStore::Edit& edit, const routes::QueuedAction& action) {
+    if (demo)
+        return;
     _unsettle(action);
-    co_await store->enqueue(action.id, action.method, action.route, action.payload);
+    edit.enqueue(action.id, action.method, action.route, action.payload);
+}
+
+QCoro::Task<> AppController::_saveEdit(LocalStore::Edit edit) {
+    if (!store || edit.isEmpty())
+        co_return;
+    QCoro::Task<> committing = store->commit(std::move(edit));
+    co_await committing;
 }
 
 // ------------------------------------------------------------- likes and hidden tracks
 
+// Each edit below saves its values and queues its actions in one edit of the
+// store: were the program to end between a saved like and its queued action,
+// the next refresh would take the server's older state over the like.
+
 QCoro::Task<> AppController::toggleLike(Track track) {
     const Track t = latest(track);
     const bool liked = !t.liked();
-    const routes::QueuedAction like = routes::T4(t.id(), liked);
-    _unsettle(like);
+    LocalStore::Edit edit;
     const bool unhidden = liked && hidden.remove(t.id());
     if (unhidden)
-        co_await saveHidden();
+        saveHidden(edit);
     replaceTrack(t.copy(false, liked));
-    co_await _persistTracks();
+    _persistTracks(edit);
     // The server learns of the un-hiding too; otherwise it would keep the
     // track hidden from its recommendations while the library shows it liked.
     if (unhidden)
-        co_await queueAction(routes::T5(t.id(), false));
-    co_await queueAction(like);
+        queueAction(edit, routes::T5(t.id(), false));
+    queueAction(edit, routes::T4(t.id(), liked));
+    // (Named first: g++ 12 destroys some temporaries of a co_await
+    // expression twice, and the edit holds closures.)
+    QCoro::Task<> saving = _saveEdit(std::move(edit));
+    co_await saving;
     // The ranking runs aside: over a large library it takes longer than a
     // frame.
     QCoro::Task<> ranking = _localSuggestionsAside();
@@ -86,17 +121,17 @@ QCoro::Task<> AppController::toggleLike(Track track) {
 QCoro::Task<> AppController::hideTrack(Track track) {
     hidden.insert(track.id());
     const bool wasLiked = latest(track).liked();
-    const routes::QueuedAction unlike = routes::T4(track.id(), false);
-    if (wasLiked)
-        _unsettle(unlike);
     replaceTrack(latest(track).copy(false, false));
-    co_await _persistTracks();
-    co_await saveHidden();
-    co_await queueAction(routes::T5(track.id(), true));
+    LocalStore::Edit edit;
+    _persistTracks(edit);
+    saveHidden(edit);
+    queueAction(edit, routes::T5(track.id(), true));
     // Hiding drops the like; saying so to the server keeps a queued like of
     // the same track from bringing it back after the hide reached it.
     if (wasLiked)
-        co_await queueAction(unlike);
+        queueAction(edit, routes::T4(track.id(), false));
+    QCoro::Task<> saving = _saveEdit(std::move(edit));
+    co_await saving;
     QCoro::Task<> ranking = _localSuggestionsAside();
     co_await ranking;
     notify();
@@ -104,11 +139,13 @@ QCoro::Task<> AppController::hideTrack(Track track) {
 }
 
 QCoro::Task<> AppController::resetHidden() {
-    const QList<QString> ids = hidden.values();
-    for (const QString& id : ids)
-        co_await queueAction(routes::T5(id, false));
+    LocalStore::Edit edit;
+    for (const QString& id : std::as_const(hidden))
+        queueAction(edit, routes::T5(id, false));
     hidden.clear();
-    co_await saveHidden();
+    saveHidden(edit);
+    QCoro::Task<> saving = _saveEdit(std::move(edit));
+    co_await saving;
     _localSuggestions();
     notify();
     detach(sync(), "synchronising shown tracks");
@@ -186,10 +223,12 @@ QCoro::Task<> AppController::addToMix(Mix mix, Track track) {
     }
     const Mix next(m.id(), m.name(), m.trackIds() + QStringList{track.id()});
     const routes::QueuedAction change = routes::P4(next.id(), next.trackIds());
-    _unsettle(change);
     replaceMix(next);
-    co_await saveMixes();
-    co_await queueAction(change);
+    LocalStore::Edit edit;
+    saveMixes(edit);
+    queueAction(edit, change);
+    QCoro::Task<> saving = _saveEdit(std::move(edit));
+    co_await saving;
     notice(QStringLiteral("Добавлено в «") + next.name() + QStringLiteral("»"));
     detach(sync(), "synchronising a playlist");
 }
@@ -200,10 +239,12 @@ QCoro::Task<> AppController::removeFromMix(Mix mix, Track track) {
     ids.removeAll(track.id());
     const Mix next(m.id(), m.name(), ids);
     const routes::QueuedAction change = routes::P4(next.id(), next.trackIds());
-    _unsettle(change);
     replaceMix(next);
-    co_await saveMixes();
-    co_await queueAction(change);
+    LocalStore::Edit edit;
+    saveMixes(edit);
+    queueAction(edit, change);
+    QCoro::Task<> saving = _saveEdit(std::move(edit));
+    co_await saving;
     notify();
     detach(sync(), "synchronising a playlist");
 }

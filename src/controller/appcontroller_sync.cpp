@@ -257,21 +257,34 @@ QCoro::Task<> AppController::_checkpointBeforeMoving(bool skipped) {
     }
 }
 
-QCoro::Task<> AppController::_persistTracks() {
-    if (!store)
-        co_return;
-    // Five thousand records take milliseconds to build: the store's thread
-    // builds them from a copy of the list (tracks never change).
-    const QString key = QStringLiteral("tracks");
-    const auto encode = [library = tracks] {
+namespace {
+
+const QString kTracksKey = QStringLiteral("tracks");
+
+// Five thousand records take milliseconds to build: the store's thread
+// builds them from a copy of the list (tracks never change).
+auto tracksValue(QList<Track> library) {
+    return [library = std::move(library)] {
         JsonArray array;
         array.reserve(std::size_t(library.size()));
         for (const Track& t : library)
             array.push_back(t.toJson());
         return Json(std::move(array));
     };
-    QCoro::Task<> writing = store->writeEncoded(key, encode);
+}
+
+} // namespace
+
+QCoro::Task<> AppController::_persistTracks() {
+    if (!store)
+        co_return;
+    const auto encode = tracksValue(tracks);
+    QCoro::Task<> writing = store->writeEncoded(kTracksKey, encode);
     co_await writing;
+}
+
+void AppController::_persistTracks(LocalStore::Edit& edit) const {
+    edit.writeEncoded(kTracksKey, tracksValue(tracks));
 }
 
 QCoro::Task<> AppController::recommend() {

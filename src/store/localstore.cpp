@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <coroutine>
 #include <cstdint>
@@ -96,7 +98,64 @@ QString columnText(sqlite3_stmt* s, int column) {
     return QString::fromUtf8(text, sqlite3_column_bytes(s, column));
 }
 
+// An action read from a damaged file is queued again only when it is one
+// that can be sent: one whose payload is no longer JSON would stop every
+// synchronisation at it.
+bool canBeSent(const PendingAction& a) {
+    if (a.id.isEmpty() || a.method.isEmpty() || !a.route.startsWith(u'/'))
+        return false;
+    try {
+        return Json::parse(a.payload.toUtf8()).isObject();
+    } catch (const JsonError&) {
+        return false;
+    }
+}
+
+// The queue of a file set aside, in its order, as far as it can be read.
+QList<PendingAction> readPendingFrom(const QString& path) {
+    QList<PendingAction> found;
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db.get(), 1);
+        // A truncated file is shorter than its header says, which SQLite
+        // otherwise refuses as a whole; this reads on through the pages that
+        // are still there. It writes nothing.
+        sqlite3_exec(db.get(), "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        rc = sqlite3_prepare_v2(db.get(), kQueries[PendingActions], -1, &statement, nullptr);
+        const Statement s(statement);
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            rc = sqlite3_step(s.get());
+            if (rc != SQLITE_ROW)
+                break;
+            PendingAction a{columnText(s.get(), 0), columnText(s.get(), 1), columnText(s.get(), 2),
+                            columnText(s.get(), 3)};
+            if (canBeSent(a))
+                found.append(std::move(a));
+        }
+    }
+    if (rc != SQLITE_DONE)
+        qCWarning(lcStore).nospace() << "reading the queue of " << path << " stopped after "
+                                     << found.size() << " actions: " << sqlite3_errstr(rc);
+    return found;
+}
+
 } // namespace
+
+StoreError StoreError::unknownVersion(const QString& path, int version) {
+    StoreError error(path.toStdString() + " has schema version " + std::to_string(version) +
+                     ", which this player cannot open");
+    error.m_unknownVersion = true;
+    return error;
+}
+
+bool StoreError::unusableFile() const {
+    const int primary = m_code & 0xff;
+    return m_unknownVersion || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
 
 // Owned by the LocalStore, touched only on its worker thread.
 class LocalStore::Connection {
@@ -104,6 +163,31 @@ public:
     explicit Connection(QString path)
         : m_path(std::move(path)) {}
     ~Connection() { close(); }
+
+    // Statements run between its making and commit() are stored together;
+    // left without commit(), by an exception, nothing of them is.
+    class Transaction {
+    public:
+        explicit Transaction(Connection& c)
+            : m_c(c) {
+            c.database();
+            c.exec("BEGIN IMMEDIATE");
+        }
+        ~Transaction() {
+            if (!m_committed)
+                sqlite3_exec(m_c.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit() {
+            m_c.exec("COMMIT");
+            m_committed = true;
+        }
+
+    private:
+        Connection& m_c;
+        bool m_committed = false;
+    };
 
     // The stored text of `key`, read straight into a buffer of its size: a
     // large value is not assembled in SQLite's memory first.
@@ -280,8 +364,7 @@ private:
     void prepareSchema() {
         int version = userVersion();
         if (version != 0 && version != schemaVersion)
-            throw StoreError(m_path.toStdString() + " has schema version " +
-                             std::to_string(version) + ", which this player cannot open");
+            throw StoreError::unknownVersion(m_path, version);
         // Write-ahead logging: one write of the new pages and one sync per
         // commit, and readers never block the writer.
         exec("PRAGMA journal_mode = WAL");
@@ -302,8 +385,7 @@ private:
                 exec(kCreatePendingActions);
                 exec("PRAGMA user_version = 1");
             } else if (version != schemaVersion) {
-                throw StoreError(m_path.toStdString() + " has schema version " +
-                                 std::to_string(version) + ", which this player cannot open");
+                throw StoreError::unknownVersion(m_path, version);
             }
             exec("COMMIT");
         } catch (...) {
@@ -323,6 +405,35 @@ private:
 std::unique_ptr<LocalStore> LocalStore::open(const QString& folder) {
     return std::unique_ptr<LocalStore>(
         new LocalStore(QDir(folder).filePath(QString::fromLatin1(fileName))));
+}
+
+QString LocalStore::setAside(const QString& folder, const QDateTime& foundAt) {
+    const QString path = QDir(folder).filePath(QString::fromLatin1(fileName));
+    // The journal files first: a write-ahead log left beside a new file of
+    // the old name would be taken as part of it.
+    const QStringList suffixes = {QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                  QStringLiteral("-journal"), QString()};
+    const QString stamp = foundAt.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss'Z'"));
+    QString aside = path + QStringLiteral(".damaged-") + stamp;
+    const auto taken = [&suffixes](const QString& name) {
+        return std::any_of(suffixes.cbegin(), suffixes.cend(),
+                           [&name](const QString& s) { return QFileInfo::exists(name + s); });
+    };
+    for (int n = 2; taken(aside); ++n)
+        aside = path + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(n);
+    QStringList moved;
+    for (const QString& suffix : suffixes) {
+        if (!QFileInfo::exists(path + suffix))
+            continue;
+        if (!QFile::rename(path + suffix, aside + suffix)) {
+            // Half moved, the file would lose its log: put back what went.
+            for (const QString& back : std::as_const(moved))
+                QFile::rename(aside + back, path + back);
+            throw StoreError("cannot move " + (path + suffix).toStdString() + " aside");
+        }
+        moved << suffix;
+    }
+    return aside;
 }
 
 LocalStore::LocalStore(QString path)
@@ -414,8 +525,34 @@ void LocalStore::writeOn(Connection& c, const QString& key, const QByteArray& te
 }
 
 QCoro::Task<> LocalStore::enqueue(QString id, QString method, QString route, Json payload) {
-    auto future = post<void>([=](Connection& c) {
-        c.enqueue({id, method, route, QString::fromUtf8(Connection::encode(payload))});
+    auto future = post<void>([=](Connection& c) { enqueueOn(c, id, method, route, payload); });
+    co_await future;
+}
+
+void LocalStore::enqueueOn(Connection& c, const QString& id, const QString& method,
+                           const QString& route, const Json& payload) {
+    c.enqueue({id, method, route, QString::fromUtf8(Connection::encode(payload))});
+}
+
+LocalStore::Edit& LocalStore::Edit::write(QString key, Json value) {
+    m_steps.push_back([key = std::move(key), value = std::move(value)](Connection& c) {
+        writeOn(c, key, value);
+    });
+    return *this;
+}
+
+LocalStore::Edit& LocalStore::Edit::enqueue(QString id, QString method, QString route,
+                                            Json payload) {
+    m_steps.push_back([=](Connection& c) { enqueueOn(c, id, method, route, payload); });
+    return *this;
+}
+
+QCoro::Task<> LocalStore::commit(Edit edit) {
+    auto future = post<void>([steps = std::move(edit.m_steps)](Connection& c) {
+        Connection::Transaction transaction(c);
+        for (const auto& step : steps)
+            step(c);
+        transaction.commit();
     });
     co_await future;
 }
@@ -428,6 +565,18 @@ QCoro::Task<QList<PendingAction>> LocalStore::pending() {
 QCoro::Task<> LocalStore::acknowledge(QString id, QString payload) {
     auto future = post<void>([id, payload](Connection& c) { c.acknowledge(id, payload); });
     co_await future;
+}
+
+QCoro::Task<qsizetype> LocalStore::salvagePending(QString damagedPath) {
+    auto future = post<qsizetype>([damagedPath](Connection& c) {
+        const QList<PendingAction> found = readPendingFrom(damagedPath);
+        Connection::Transaction transaction(c);
+        for (const PendingAction& a : found)
+            c.enqueue(a);
+        transaction.commit();
+        return found.size();
+    });
+    co_return co_await future;
 }
 
 QCoro::Task<> LocalStore::close() {

@@ -3,6 +3,7 @@
 #include "models/json.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QPromise>
@@ -14,12 +15,14 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 // Any failure of the local store: SQLite's own errors, a file of an unknown
 // schema version, a closed store.
@@ -28,11 +31,18 @@ public:
     explicit StoreError(const std::string& what, int code = 0)
         : std::runtime_error(what)
         , m_code(code) {}
+    // A file of a schema version this player cannot open.
+    static StoreError unknownVersion(const QString& path, int version);
     // SQLite's extended result code, 0 when the failure is not SQLite's.
     [[nodiscard]] int code() const { return m_code; }
+    // The file itself is of no use to this player: damaged, not a database,
+    // or of a schema version it cannot open. A full disk, a lock or missing
+    // permissions are not: they pass, and the file is fine afterwards.
+    [[nodiscard]] bool unusableFile() const;
 
 private:
     int m_code;
+    bool m_unknownVersion = false;
 };
 
 struct CachedItem {
@@ -56,6 +66,8 @@ struct PendingAction {
 // the worker too, so the UI thread never waits on the file.
 class LocalStore {
 public:
+    class Connection;
+
     static constexpr int schemaVersion = 1;
     static const QStringList allSchemaEntities;
     static constexpr auto fileName = "library.sqlite";
@@ -69,6 +81,13 @@ public:
     LocalStore& operator=(const LocalStore&) = delete;
 
     [[nodiscard]] const QString& path() const { return m_path; }
+
+    // Moves the store file of `folder`, with the files SQLite keeps beside
+    // it, to a name of its own in the same folder that says when it was
+    // found unusable: "library.sqlite.damaged-2026-12-17T07-45-00Z". The
+    // next store opened there starts empty. No store may be open on the
+    // file. Gives the new path of the file.
+    static QString setAside(const QString& folder, const QDateTime& foundAt);
 
     QCoro::Task<std::optional<Json>> read(QString key);
     // Reads a key and turns its value into what `decode` makes of it on the
@@ -100,10 +119,36 @@ public:
     // the write is awaited, and the stored value stays as it was.
     template <typename Encode> QCoro::Task<> writeEncoded(QString key, Encode encode);
     QCoro::Task<> enqueue(QString id, QString method, QString route, Json payload);
+
+    // Writes and queued actions that are stored together or not at all,
+    // whenever the program ends: the change of a like saved without its
+    // queued action would be taken back by the server's older state.
+    class Edit {
+    public:
+        Edit& write(QString key, Json value);
+        // The value is made on the store's thread, as with writeEncoded.
+        template <typename Encode> Edit& writeEncoded(QString key, Encode encode);
+        Edit& enqueue(QString id, QString method, QString route, Json payload);
+        [[nodiscard]] bool isEmpty() const { return m_steps.empty(); }
+
+    private:
+        friend class LocalStore;
+        std::vector<std::function<void(Connection&)>> m_steps;
+    };
+    // Runs the edit's writes and enqueues in the order they were added, in
+    // one transaction, in its turn among the other operations. When one of
+    // them fails, nothing of the edit is stored.
+    QCoro::Task<> commit(Edit edit);
+
     QCoro::Task<QList<PendingAction>> pending();
     // Deletes the queued action only while its payload is still the text that
     // pending() returned: a change made while it was in flight stays queued.
     QCoro::Task<> acknowledge(QString id, QString payload);
+    // Queues the actions still readable in a file set aside (setAside), in
+    // their order there, after those of this store, in one transaction in
+    // its turn. Reading stops at the first damaged page of the old queue;
+    // what came before it is kept. Gives how many were queued.
+    QCoro::Task<qsizetype> salvagePending(QString damagedPath);
     QCoro::Task<> close();
 
     // Runs `job` on the workers that decode aside: for start-up work that
@@ -115,8 +160,6 @@ public:
             return job();
         });
     }
-
-    class Connection;
 
 private:
     explicit LocalStore(QString path);
@@ -133,6 +176,8 @@ private:
     static void writeOn(Connection& c, const QString& key, const Json& value);
     // Text that the encoder made as JSON, stored as it is.
     static void writeOn(Connection& c, const QString& key, const QByteArray& text);
+    static void enqueueOn(Connection& c, const QString& id, const QString& method,
+                          const QString& route, const Json& payload);
 
     QString m_path;
     // Receives the results on the caller's thread, one event per operation
@@ -264,6 +309,14 @@ template <typename Encode> QCoro::Task<> LocalStore::writeEncoded(QString key, E
     auto future = post<void>(
         [key, encode = std::move(encode)](Connection& c) mutable { writeOn(c, key, encode()); });
     co_await future;
+}
+
+template <typename Encode>
+LocalStore::Edit& LocalStore::Edit::writeEncoded(QString key, Encode encode) {
+    m_steps.push_back([key = std::move(key), encode = std::move(encode)](Connection& c) mutable {
+        writeOn(c, key, encode());
+    });
+    return *this;
 }
 
 template <typename Job> auto LocalStore::after(Job job) -> QCoro::Task<std::invoke_result_t<Job&>> {

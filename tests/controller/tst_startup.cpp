@@ -1,6 +1,8 @@
+#include "controller/routes.h"
 #include "controller/tasks.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
+#include "support/fakeserver.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -9,8 +11,11 @@
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -20,6 +25,9 @@ const QString kUnreachable =
     QStringLiteral("Сервер недоступен. Скачанная музыка продолжает работать.");
 const QString kSessionExpired =
     QStringLiteral("Сессия истекла. Подключись к серверу снова; скачанная музыка доступна.");
+
+const QString kStoreSetAside = QStringLiteral(
+    "Локальную базу не удалось прочитать: она сохранена рядом, библиотека загружена заново.");
 
 QStringList ids(const QList<Track>& tracks) {
     QStringList out;
@@ -36,6 +44,64 @@ std::optional<Json> readKey(const QString& folder, const QString& key) {
 void writeKey(const QString& folder, const QString& key, const Json& value) {
     auto store = LocalStore::open(folder);
     await(store->write(key, value));
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray garbage(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    for (char& b : bytes)
+        b = char(random.bounded(256));
+    return bytes;
+}
+
+// Runs SQL over a store file with a plain connection of its own, and gives the
+// first column of the first row.
+qint64 sqlOn(const QString& file, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    sqlite3_stmt* s = nullptr;
+    qint64 value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        value = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return value;
+}
+
+// Damages the store file of `folder` in one of the ways files get damaged.
+void damage(const QString& folder, const QString& how) {
+    const QString file = folder + "/library.sqlite";
+    const QByteArray bytes = bytesOf(file);
+    QVERIFY(bytes.size() > 2 * 4096);
+    if (how == "truncated") {
+        // Cut in the middle of a page, as a copy or a disk that gave up.
+        writeBytes(file, bytes.left(bytes.size() / 2 + 123));
+    } else if (how == "garbage over the library") {
+        // The cached values' table is unreadable; the queue's pages are whole.
+        const qint64 pageSize = sqlOn(file, "PRAGMA page_size");
+        const qint64 root =
+            sqlOn(file, "SELECT rootpage FROM sqlite_schema WHERE name = 'cached_items'");
+        QVERIFY(pageSize > 0 && root > 1);
+        QByteArray damaged = bytes;
+        damaged.replace((root - 1) * pageSize, pageSize, garbage(pageSize));
+        writeBytes(file, damaged);
+    } else if (how == "garbage") {
+        writeBytes(file, garbage(bytes.size()));
+    } else if (how == "newer version") {
+        QCOMPARE(sqlOn(file, "PRAGMA user_version = 2"), -1);
+        QCOMPARE(sqlOn(file, "PRAGMA user_version"), 2);
+    }
 }
 
 } // namespace
@@ -179,6 +245,93 @@ private Q_SLOTS:
         QCOMPARE(c.mixes.size(), 2);
         QCOMPARE(c.stats[u"plays"].toInt64(), 3); // before the bad key
         QVERIFY(c.hidden.isEmpty());              // after it
+    }
+
+    // A store file that cannot be used, damaged or made by a newer player, is
+    // set aside in its folder under the time it was found, and the player
+    // starts over from a fresh store: the library comes from the server again
+    // (in demo mode the demo is seeded again), and the actions still queued
+    // in the old file that can be read go on to the server.
+    void aDamagedStoreIsSetAsideAndRebuilt_data() {
+        QTest::addColumn<bool>("demo");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("queueReadable");
+        QTest::newRow("truncated mid-page") << false << "truncated" << true;
+        QTest::newRow("garbage over the library") << false << "garbage over the library" << true;
+        QTest::newRow("garbage in its place") << false << "garbage" << false;
+        QTest::newRow("a newer schema version") << false << "newer version" << true;
+        QTest::newRow("demo, truncated") << true << "truncated" << false;
+        QTest::newRow("demo, newer schema version") << true << "newer version" << false;
+    }
+    void aDamagedStoreIsSetAsideAndRebuilt() {
+        QFETCH(bool, demo);
+        QFETCH(QString, how);
+        QFETCH(bool, queueReadable);
+        FakeServer server;
+        QVERIFY(server.listen());
+        server.generateLibrary(60, 2, 3);
+        server.token = QStringLiteral("secret-token");
+        ControllerHarness h;
+        h.now = [] { return QDateTime(QDate(2026, 12, 17), QTime(7, 45, 0), Qt::UTC); };
+        if (!demo)
+            h.saveAccount(server.baseUrl(), server.username, server.token);
+        const QString folder = *h.start().dataDir;
+        h.stop();
+        // Changes made offline, still queued when the file was damaged.
+        QStringList unliked;
+        for (const Track& t : std::as_const(server.tracks))
+            if (!t.liked() && !server.liked.contains(t.id()))
+                unliked << t.id();
+        const QString liked = unliked.at(0), hidden = unliked.at(1);
+        if (!demo) {
+            auto store = LocalStore::open(folder);
+            for (const routes::QueuedAction& a :
+                 {routes::T4(liked, true), routes::T5(hidden, true)})
+                await(store->enqueue(a.id, a.method, a.route, a.payload));
+            await(store->close());
+        }
+        damage(folder, how);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray damaged = bytesOf(folder + "/library.sqlite");
+
+        AppController& c = h.start();
+        QVERIFY(c.ready);
+        QCOMPARE(c.message, kStoreSetAside);
+        const QString aside = folder + "/library.sqlite.damaged-2026-12-17T07-45-00Z";
+        QCOMPARE(bytesOf(aside), damaged);
+        if (demo) {
+            QCOMPARE(c.tracks.size(), 6);
+            QCOMPARE(c.mixes.size(), 2);
+        } else {
+            QVERIFY(c.online);
+            QCOMPARE(ids(c.tracks), ids(server.tracks));
+            QCOMPARE(c.mixes.size(), 2);
+            QCOMPARE(server.liked.contains(liked), queueReadable);
+            QCOMPARE(server.hidden.contains(hidden), queueReadable);
+            QVERIFY(await(c.store->pending()).isEmpty());
+        }
+        h.stop();
+        // The fresh store holds the library and opens as usual.
+        QCOMPARE(qsizetype(readKey(folder, "tracks")->toArray().size()),
+                 demo ? 6 : server.tracks.size());
+        QCOMPARE(h.start().message, QString());
+    }
+
+    // Only damage sets a store aside: a file that cannot be opened for
+    // another reason stays where it is, and the player says what it says of
+    // any failure of the disk.
+    void aStoreThatCannotBeOpenedStaysInPlace() {
+        ControllerHarness h;
+        const QString folder = *h.start().dataDir;
+        h.stop();
+        QVERIFY(QFile::remove(folder + "/library.sqlite"));
+        QVERIFY(QDir().mkpath(folder + "/library.sqlite"));
+        AppController& c = h.start();
+        QVERIFY(c.ready);
+        QCOMPARE(c.message, kFailureText);
+        QVERIFY(QFileInfo(folder + "/library.sqlite").isDir());
+        QCOMPARE(QDir(folder).entryList({"*damaged*"}, QDir::AllEntries), QStringList());
     }
 
     // The store of the account signed in last starts loading before the

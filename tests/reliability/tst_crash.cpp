@@ -1,5 +1,9 @@
+#include "controller/appcontroller.h"
 #include "store/localstore.h"
 #include "support/await.h"
+#include "support/controllerharness.h"
+#include "support/fakesecretstore.h"
+#include "support/fixtures.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -56,6 +60,70 @@ int writerMain(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
     auto task = writeForever(*store, QByteArray(argv[3]).toLongLong());
+    return app.exec();
+}
+
+// The library an editor starts from: trk-000000 neither liked nor hidden,
+// trk-000001 liked, trk-000002 and trk-000003 hidden, and one playlist.
+void prepareLibrary(AppController& c) {
+    c.tracks = sampleLibrary(4);
+    for (qsizetype i = 0; i < c.tracks.size(); ++i)
+        c.tracks[i] = c.tracks[i].copy(true, i == 1);
+    c.hidden = {c.tracks[2].id(), c.tracks[3].id()};
+    c.mixes = {Mix("m1", "Вечер", {c.tracks[0].id()})};
+    await(c._persistTracks());
+    await(
+        c.store->write("hidden", Json(JsonArray{Json(c.tracks[2].id()), Json(c.tracks[3].id())})));
+    await(c.store->write("mixes", Json(JsonArray{c.mixes[0].toJson()})));
+}
+
+// The editor: signs in to a server that does not answer, so every edit stays
+// queued, makes one edit, and dies right after the edit's first step reached
+// the file. What it leaves must be the whole edit or none of it.
+int editorMain(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QString root = QString::fromLocal8Bit(argv[2]);
+    const QByteArray edit = argv[3];
+    auto secrets = std::make_shared<FakeSecretStore>();
+    secrets->entries.insert("token", "secret");
+    auto preferences = std::make_shared<Preferences>(root + "/preferences.ini");
+    preferences->setValue("server", "http://127.0.0.1:9");
+    preferences->setValue("username", "anna");
+    AppController c(testAudio(),
+                    Platform{secrets, preferences, root + "/support", QString(), {}, {}});
+    await(c.initialize());
+    c.ticker.stop();
+    prepareLibrary(c);
+    std::printf("ready %s\n", qPrintable(*c.dataDir));
+    std::fflush(stdout);
+
+    const Track& plain = c.tracks[0];
+    const Track& liked = c.tracks[1];
+    const Track& hidden = c.tracks[2];
+    const Mix mix = c.mixes[0];
+    // Each call posts its first store operation before it returns; the kill
+    // is posted after it, so it runs on the store's thread as soon as that
+    // operation is done, before anything the edit would post next.
+    std::optional<QCoro::Task<>> editing;
+    if (edit == "like")
+        editing = c.toggleLike(plain);
+    else if (edit == "unlike")
+        editing = c.toggleLike(liked);
+    else if (edit == "like a hidden track")
+        editing = c.toggleLike(hidden);
+    else if (edit == "hide")
+        editing = c.hideTrack(plain);
+    else if (edit == "hide a liked track")
+        editing = c.hideTrack(liked);
+    else if (edit == "reset hidden")
+        editing = c.resetHidden();
+    else if (edit == "add to a playlist")
+        editing = c.addToMix(mix, liked);
+    else if (edit == "remove from a playlist")
+        editing = c.removeFromMix(mix, plain);
+    else
+        qFatal("unknown edit %s", edit.constData());
+    auto kill = c.store->after([] { return ::raise(SIGKILL); });
     return app.exec();
 }
 
@@ -135,11 +203,100 @@ private Q_SLOTS:
         qInfo("50 kills, %d completed operations reported, %lld queued actions, all present",
               reports, static_cast<long long>(queued.size() + replaced.size()));
     }
+
+    // An edit of likes, hidden tracks or playlists is stored together with
+    // the actions it queues: a kill between the two would leave, say, a like
+    // saved but not queued, and the next refresh would take the server's
+    // older state over it.
+    void aKilledEditLeavesAllOrNothing_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("like") << "like";
+        QTest::newRow("unlike") << "unlike";
+        QTest::newRow("like a hidden track") << "like a hidden track";
+        QTest::newRow("hide") << "hide";
+        QTest::newRow("hide a liked track") << "hide a liked track";
+        QTest::newRow("reset hidden") << "reset hidden";
+        QTest::newRow("add to a playlist") << "add to a playlist";
+        QTest::newRow("remove from a playlist") << "remove from a playlist";
+    }
+    void aKilledEditLeavesAllOrNothing() {
+        QFETCH(QString, edit);
+        QTemporaryDir root;
+        QProcess editor;
+        editor.start(QCoreApplication::applicationFilePath(), {"--editor", root.path(), edit});
+        QVERIFY(editor.waitForStarted());
+        QVERIFY(editor.waitForFinished(30000));
+        QCOMPARE(editor.exitStatus(), QProcess::CrashExit);
+        const QList<QByteArray> lines = editor.readAllStandardOutput().split('\n');
+        const auto ready = std::find_if(lines.cbegin(), lines.cend(),
+                                        [](const QByteArray& l) { return l.startsWith("ready "); });
+        QVERIFY(ready != lines.cend());
+
+        auto store = LocalStore::open(QString::fromLocal8Bit(ready->mid(6)));
+        const std::optional<Json> tracks = await(store->read("tracks"));
+        const std::optional<Json> hiddenIds = await(store->read("hidden"));
+        const std::optional<Json> mixes = await(store->read("mixes"));
+        QHash<QString, bool> likes;
+        for (const Json& t : tracks->toArray())
+            likes.insert(t[u"id"].toString(), t[u"liked"].toBool());
+        QSet<QString> hidden;
+        for (const Json& id : hiddenIds->toArray())
+            hidden.insert(id.toString());
+        const QStringList mix = Mix::fromJson(mixes->toArray().at(0)).trackIds();
+        QHash<QString, bool> queued;
+        for (const PendingAction& a : await(store->pending()))
+            queued.insert(a.id, a.id.startsWith(u"mix-") ||
+                                    Json::parse(a.payload.toUtf8())[u"enabled"].toBool());
+        await(store->close());
+
+        const QString plain = sampleTrack(0).id(), liked = sampleTrack(1).id(),
+                      hiddenOne = sampleTrack(2).id(), hiddenTwo = sampleTrack(3).id();
+        // Each fact is true when the file shows that part of the edit.
+        QMap<QString, bool> facts;
+        if (edit == "like") {
+            facts = {{"liked", likes.value(plain)}, {"like queued", queued.value("like-" + plain)}};
+        } else if (edit == "unlike") {
+            facts = {{"unliked", !likes.value(liked)},
+                     {"unlike queued",
+                      queued.contains("like-" + liked) && !queued.value("like-" + liked)}};
+        } else if (edit == "like a hidden track") {
+            facts = {{"liked", likes.value(hiddenOne)},
+                     {"shown", !hidden.contains(hiddenOne)},
+                     {"like queued", queued.value("like-" + hiddenOne)},
+                     {"showing queued",
+                      queued.contains("hide-" + hiddenOne) && !queued.value("hide-" + hiddenOne)}};
+        } else if (edit == "hide") {
+            facts = {{"hidden", hidden.contains(plain)},
+                     {"hiding queued", queued.value("hide-" + plain)}};
+        } else if (edit == "hide a liked track") {
+            facts = {{"hidden", hidden.contains(liked)},
+                     {"unliked", !likes.value(liked)},
+                     {"hiding queued", queued.value("hide-" + liked)},
+                     {"unlike queued",
+                      queued.contains("like-" + liked) && !queued.value("like-" + liked)}};
+        } else if (edit == "reset hidden") {
+            facts = {{"none hidden", hidden.isEmpty()},
+                     {"first showing queued", queued.contains("hide-" + hiddenOne)},
+                     {"second showing queued", queued.contains("hide-" + hiddenTwo)}};
+        } else if (edit == "add to a playlist") {
+            facts = {{"added", mix == QStringList{plain, liked}},
+                     {"change queued", queued.contains("mix-m1")}};
+        } else {
+            facts = {{"removed", mix.isEmpty()}, {"change queued", queued.contains("mix-m1")}};
+        }
+        QStringList shown;
+        for (auto it = facts.cbegin(); it != facts.cend(); ++it)
+            shown << it.key() + (it.value() ? ": yes" : ": no");
+        const int done = int(std::count(facts.cbegin(), facts.cend(), true));
+        QVERIFY2(done == 0 || done == facts.size(), qPrintable(shown.join(", ")));
+    }
 };
 
 int main(int argc, char** argv) {
     if (argc == 4 && qstrcmp(argv[1], "--writer") == 0)
         return writerMain(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--editor") == 0)
+        return editorMain(argc, argv);
     QCoreApplication app(argc, argv);
     TestCrash test;
     return QTest::qExec(&test, argc, argv);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimeZone>
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -78,6 +79,17 @@ template <typename T> bool fails(QCoro::Task<T>&& task) {
     } catch (const StoreError&) {
         return true;
     }
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 Json likeBody(bool enabled) {
@@ -182,6 +194,39 @@ private Q_SLOTS:
         QCOMPARE(queue[0].route, QStringLiteral("/api/tracks/7/like"));
         QCOMPARE(queue[0].payload, QStringLiteral(R"({"enabled":false})"));
         QCOMPARE(queue[1].id, QStringLiteral("hide-7"));
+    }
+
+    // The writes and actions of one edit are stored together, in their turn
+    // and in their order; when one of them fails, none of them is. Its
+    // actions follow the queue's rules: a replaced one keeps its place.
+    void anEditIsStoredWholeOrNotAtAll() {
+        auto store = LocalStore::open(folder());
+        await(store->enqueue("like-1", "PUT", "/api/tracks/1/like", likeBody(true)));
+        await(store->write(QStringLiteral("hidden"), Json(JsonArray{Json("2")})));
+
+        LocalStore::Edit failing;
+        failing.write(QStringLiteral("hidden"), Json(JsonArray{}))
+            .enqueue("hide-2", "PUT", "/api/tracks/2/hide", likeBody(false))
+            .writeEncoded(QStringLiteral("tracks"), []() -> Json { throw StoreError("no"); });
+        QVERIFY(fails(store->commit(std::move(failing))));
+        QCOMPARE(await(store->read(QStringLiteral("hidden")))->dump(), QByteArray(R"(["2"])"));
+        QCOMPARE(await(store->pending()).size(), 1);
+        QVERIFY(!await(store->read(QStringLiteral("tracks"))));
+
+        LocalStore::Edit edit;
+        edit.enqueue("hide-2", "PUT", "/api/tracks/2/hide", likeBody(false))
+            .write(QStringLiteral("hidden"), Json(JsonArray{}))
+            .enqueue("like-1", "PUT", "/api/tracks/1/like", likeBody(false));
+        QCoro::Task<> committing = store->commit(std::move(edit));
+        // Called after the edit, so it reads what the edit stored.
+        const std::optional<Json> hidden = await(store->read(QStringLiteral("hidden")));
+        await(std::move(committing));
+        QCOMPARE(hidden->dump(), QByteArray("[]"));
+        const QList<PendingAction> queue = await(store->pending());
+        QCOMPARE(queue.size(), 2);
+        QCOMPARE(queue[0].id, QStringLiteral("like-1"));
+        QCOMPARE(queue[0].payload, QStringLiteral(R"({"enabled":false})"));
+        QCOMPARE(queue[1].id, QStringLiteral("hide-2"));
     }
 
     void acknowledgeDeletesOnlyAMatchingPayload() {
@@ -349,6 +394,58 @@ private Q_SLOTS:
         store.reset();
 
         QCOMPARE(fingerprint(folder()), before);
+    }
+
+    // A file set aside takes the files SQLite keeps beside it along, under
+    // a name that says when; a second one found in the same second gets a
+    // name of its own.
+    void settingAsideKeepsTheFileAndItsJournal() {
+        const QDateTime foundAt(QDate(2026, 12, 17), QTime(7, 45, 0), QTimeZone(3 * 3600));
+        const QStringList suffixes = {"", "-wal", "-shm"};
+        for (const QString& suffix : suffixes)
+            writeFile(file() + suffix, suffix.toUtf8() + "first");
+        const QString aside = LocalStore::setAside(folder(), foundAt);
+        QCOMPARE(aside, file() + ".damaged-2026-12-17T04-45-00Z");
+        for (const QString& suffix : suffixes) {
+            QVERIFY(!QFile::exists(file() + suffix));
+            QCOMPARE(readFile(aside + suffix), suffix.toUtf8() + "first");
+        }
+
+        writeFile(file(), "second");
+        const QString again = LocalStore::setAside(folder(), foundAt);
+        QCOMPARE(again, aside + "-2");
+        QCOMPARE(readFile(again), QByteArray("second"));
+        QCOMPARE(readFile(aside), QByteArray("first"));
+    }
+
+    // The queue of a truncated file is read as far as its pages go, and
+    // follows the new store's own actions in its old order; an action that
+    // could not be sent any more is left behind.
+    void salvagedActionsKeepTheirOrder() {
+        {
+            auto store = LocalStore::open(folder());
+            for (int i = 0; i < 5; ++i)
+                await(store->enqueue(QStringLiteral("like-%1").arg(i), "PUT",
+                                     QStringLiteral("/api/tracks/%1/like").arg(i),
+                                     likeBody(i % 2)));
+            await(store->enqueue("like-1", "PUT", "/api/tracks/1/like", likeBody(false)));
+            await(store->write(QStringLiteral("tracks"), Json(QString(64 * 1024, u'x'))));
+        }
+        QCOMPARE(RawDb(file()).exec("UPDATE pending_actions SET payload = '{' WHERE id = 'like-3'"),
+                 SQLITE_OK);
+        QFile f(file());
+        QVERIFY(f.resize(f.size() / 2 + 123));
+        const QString aside = LocalStore::setAside(folder(), QDateTime::currentDateTimeUtc());
+
+        auto store = LocalStore::open(folder());
+        await(store->enqueue("hide-9", "PUT", "/api/tracks/9/hide", likeBody(true)));
+        QCOMPARE(await(store->salvagePending(aside)), qsizetype(4));
+        QStringList queue;
+        for (const PendingAction& a : await(store->pending()))
+            queue << a.id + ' ' + a.payload;
+        QCOMPARE(queue, QStringList({R"(hide-9 {"enabled":true})", R"(like-0 {"enabled":false})",
+                                     R"(like-1 {"enabled":false})", R"(like-2 {"enabled":false})",
+                                     R"(like-4 {"enabled":false})"}));
     }
 
     // Another program holds the file: operations fail after a short wait
