@@ -2,6 +2,7 @@
 #include "audio/tavuneaudio.h"
 #include "controller/appcontroller.h"
 #include "controller/tasks.h"
+#include "covercache.h"
 #include "firstinput.h"
 #include "graphicspreload.h"
 #include "mpris.h"
@@ -14,6 +15,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <clocale>
 #ifdef __GLIBC__
@@ -101,6 +103,13 @@ int main(int argc, char* argv[]) {
         printReadyMark(&controller);
     detach(controller.initialize(), "start-up");
 
+    // The media controls' covers; the settings page shows what they take.
+    // The folder is listed and trimmed once the event loop runs.
+    CoverCache covers(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                          .filePath(QStringLiteral("covers")));
+    CoverCache::bind(&covers);
+    QTimer::singleShot(0, &covers, &CoverCache::load);
+
     // 6. The window, with the controller bound for every view below it.
     controllerProvider::registerTypes();
     controllerProvider::bind(&controller);
@@ -129,14 +138,12 @@ int main(int argc, char* argv[]) {
         window->requestActivate();
     };
     instance.onRaise = raise;
-    MprisService mpris(&controller,
-                       QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                           .filePath(QStringLiteral("covers")),
-                       {raise, [] { QGuiApplication::quit(); }});
+    MprisService mpris(&controller, &covers, {raise, [] { QGuiApplication::quit(); }});
     mpris.registerOn(QDBusConnection::sessionBus());
 
     const int rc = QGuiApplication::exec();
     controller.dispose();
     controllerProvider::unbind();
+    CoverCache::bind(nullptr);
     return rc;
 }

@@ -230,6 +230,10 @@ ScrollPage {
             font.weight: 700
         }
         Body {
+            objectName: "coverCacheSize"
+            text: "Кэш обложек: " + CoverCache.sizeText
+        }
+        Body {
             text: "Скачанные файлы остаются доступными без сети. Лайки, изменения плейлистов и история отправляются при следующем подключении."
         }
         Body {
