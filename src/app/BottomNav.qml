@@ -69,6 +69,7 @@ Rectangle {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
+                        textFormat: Text.PlainText
                         text: destination.modelData.label
                         color: destination.current ? Theme.accent : Theme.navLabel
                         font.family: Theme.fontFamily

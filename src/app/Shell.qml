@@ -245,6 +245,7 @@ FocusScope {
                         Text {
                             objectName: "avatarLetter"
                             anchors.centerIn: parent
+                            textFormat: Text.PlainText
                             text: Graphemes.initial(Controller.username)
                             color: Theme.accent
                             font.family: Theme.fontFamily
@@ -313,6 +314,7 @@ FocusScope {
                     id: noticeText
                     objectName: "noticeText"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: Controller.message
                     color: Theme.textOnSurface
                     font.family: Theme.fontFamily

@@ -2,6 +2,7 @@
 #include "audio/tavuneaudio.h"
 #include "controller/appcontroller.h"
 #include "controller/tasks.h"
+#include "covercache.h"
 #include "firstinput.h"
 #include "graphicspreload.h"
 #include "mpris.h"
@@ -15,6 +16,7 @@
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <clocale>
 #include <csignal>
@@ -132,6 +134,13 @@ int main(int argc, char* argv[]) {
         printReadyMark(&controller);
     detach(controller.initialize(), "start-up");
 
+    // The media controls' covers; the settings page shows what they take.
+    // The folder is listed and trimmed once the event loop runs.
+    CoverCache covers(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                          .filePath(QStringLiteral("covers")));
+    CoverCache::bind(&covers);
+    QTimer::singleShot(0, &covers, &CoverCache::load);
+
     // 6. The window, with the controller bound for every view below it.
     controllerProvider::registerTypes();
     controllerProvider::bind(&controller);
@@ -160,10 +169,7 @@ int main(int argc, char* argv[]) {
         window->requestActivate();
     };
     instance.onRaise = raise;
-    MprisService mpris(&controller,
-                       QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                           .filePath(QStringLiteral("covers")),
-                       {raise, [] { QGuiApplication::quit(); }});
+    MprisService mpris(&controller, &covers, {raise, [] { QGuiApplication::quit(); }});
     mpris.registerOn(QDBusConnection::sessionBus());
 
     quitOnTermination();
@@ -173,5 +179,6 @@ int main(int argc, char* argv[]) {
     QCoro::waitFor(finishing);
     controller.dispose();
     controllerProvider::unbind();
+    CoverCache::bind(nullptr);
     return rc;
 }

@@ -2,17 +2,12 @@
 
 #include "audio/tavuneaudio.h"
 #include "controller/appcontroller.h"
-#include "coverpainter.h"
+#include "covercache.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
-#include <QDir>
-#include <QFileInfo>
-#include <QImage>
 #include <QLoggingCategory>
-#include <QPainter>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -29,7 +24,6 @@ const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTra
 const QString kGameTrack = QStringLiteral("/org/tavune/game");
 // The seed of the cover shown while nothing, or a hidden track, plays.
 constexpr int kNeutralSeed = 99;
-constexpr int kCoverSide = 512;
 // The rates the sound settings offer run from 0.75 to 1.5.
 constexpr double kMinimumRate = 0.75;
 constexpr double kMaximumRate = 1.5;
@@ -207,11 +201,11 @@ private:
     AppController* m_c;
 };
 
-MprisService::MprisService(AppController* controller, QString coverDir, Hooks hooks,
+MprisService::MprisService(AppController* controller, CoverCache* covers, Hooks hooks,
                            QObject* parent)
     : QObject(parent)
     , m_controller(controller)
-    , m_coverDir(std::move(coverDir))
+    , m_covers(covers)
     , m_hooks(std::move(hooks)) {
     new MprisRootInterface(this);
     new MprisPlayerInterface(this);
@@ -338,28 +332,7 @@ QVariantMap MprisService::playerProperties() {
 }
 
 QString MprisService::coverFile(int seed) {
-    if (const auto it = m_covers.constFind(seed); it != m_covers.constEnd())
-        return *it;
-    const QString file = QDir(m_coverDir).filePath(QStringLiteral("cover-%1.png").arg(seed));
-    // The same seed always paints the same picture, so a file left by an
-    // earlier run is as good as a new one.
-    if (!QFileInfo::exists(file)) {
-        QImage image(kCoverSide, kCoverSide, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            CoverPainter(seed, false).paint(painter, kCoverSide, kCoverSide);
-        }
-        QSaveFile out(file);
-        if (!QDir().mkpath(m_coverDir) || !out.open(QIODevice::WriteOnly) ||
-            !image.save(&out, "PNG") || !out.commit()) {
-            qCWarning(lcMpris) << "cannot write the cover" << file;
-            return {};
-        }
-    }
-    m_covers.insert(seed, file);
-    return file;
+    return m_covers->file(seed);
 }
 
 void MprisService::scheduleAnnounce() {

@@ -2,7 +2,6 @@
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -10,6 +9,7 @@
 #include <functional>
 
 class AppController;
+class CoverCache;
 
 // The player on the session bus as an MPRIS 2 media player, so media keys and
 // the desktop's media controls reach it. What it reports comes from the
@@ -29,9 +29,9 @@ public:
     static constexpr const char* objectPath = "/org/mpris/MediaPlayer2";
     static constexpr const char* busName = "org.mpris.MediaPlayer2.tavune";
 
-    // Covers are written as PNG files into `coverDir`, one per cover seed.
-    // The controller must outlive this object.
-    MprisService(AppController* controller, QString coverDir, Hooks hooks,
+    // Covers are PNG files of `covers`. The controller and the cache must
+    // outlive this object.
+    MprisService(AppController* controller, CoverCache* covers, Hooks hooks,
                  QObject* parent = nullptr);
     ~MprisService() override;
 
@@ -62,11 +62,10 @@ private:
     void scheduleAnnounce();
 
     AppController* m_controller;
-    QString m_coverDir;
+    CoverCache* m_covers;
     Hooks m_hooks;
     QDBusConnection m_bus{QString()};
     QString m_serviceName;
     QVariantMap m_announced;
     bool m_announceQueued = false;
-    QHash<int, QString> m_covers;
 };

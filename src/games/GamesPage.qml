@@ -108,6 +108,7 @@ Flickable {
                         Text {
                             objectName: "roundText"
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: "РАУНД " + game.round
                             color: Theme.textMuted
                             font.family: Theme.fontFamily
@@ -117,6 +118,7 @@ Flickable {
                         }
                         Text {
                             objectName: "scoreText"
+                            textFormat: Text.PlainText
                             text: game.rightAnswers + " / " + game.answered + " верно"
                             color: page.green
                             font.family: Theme.fontFamily
@@ -171,6 +173,7 @@ Flickable {
                                 spacing: 10
                                 Text {
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: option.text
                                     color: option.markedRight ? page.green : Theme.textOnSurface
                                     font.family: Theme.fontFamily

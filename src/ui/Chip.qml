@@ -22,6 +22,7 @@ AbstractButton {
     }
     contentItem: Text {
         id: label
+        textFormat: Text.PlainText
         text: chip.text
         color: chip.selected ? Theme.accent : Theme.textOnSurface
         horizontalAlignment: Text.AlignHCenter

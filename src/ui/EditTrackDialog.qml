@@ -97,6 +97,7 @@ TavuneDialog {
         Layout.fillWidth: true
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             text: parent.label
             color: Theme.textMuted
             font.family: Theme.fontFamily

@@ -32,6 +32,7 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: card.title
             color: Theme.textOnSurface
             font.family: Theme.fontFamily
@@ -42,6 +43,7 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: card.text
             color: Theme.textMuted
             font.family: Theme.fontFamily

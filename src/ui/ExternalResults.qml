@@ -65,6 +65,7 @@ ColumnLayout {
                     spacing: 8
                     Text {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: card.title
                         color: Theme.textOnSurface
                         font.family: Theme.fontFamily
@@ -76,6 +77,7 @@ ColumnLayout {
                     }
                     Text {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: card.artist + " • " + card.source + " • " + card.durationText
                         color: Theme.textMuted
                         font.family: Theme.fontFamily

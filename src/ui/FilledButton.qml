@@ -35,6 +35,7 @@ Button {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: filled.text
             font: filled.font
             color: filled.enabled ? Theme.textOnPrimary : Qt.rgba(1, 1, 1, 0.4)

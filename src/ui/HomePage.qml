@@ -56,6 +56,7 @@ ScrollPage {
                 spacing: 4
                 Text {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: feature.title
                     color: Theme.textOnSurface
                     font.family: Theme.fontFamily
@@ -66,6 +67,7 @@ ScrollPage {
                 Text {
                     objectName: "featureText"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: feature.text
                     color: Theme.textMuted
                     font.family: Theme.fontFamily
@@ -296,6 +298,7 @@ ScrollPage {
         }
         Text {
             objectName: "discoveryPercent"
+            textFormat: Text.PlainText
             text: page.discoveryText
             color: Theme.accent
             font.family: Theme.fontFamily

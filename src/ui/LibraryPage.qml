@@ -182,6 +182,7 @@ ListView {
     }
 
     component GreyLine: Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         color: Theme.textMuted
         font.family: Theme.fontFamily

@@ -31,6 +31,7 @@ AbstractButton {
         }
         Text {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: item.label
             color: item.current ? Theme.accent : Theme.navLabel
             font.family: Theme.fontFamily

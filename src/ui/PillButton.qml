@@ -46,6 +46,7 @@ AbstractButton {
                 color: button.ink
             }
             Text {
+                textFormat: Text.PlainText
                 text: button.text
                 color: button.ink
                 font.family: Theme.fontFamily

@@ -219,6 +219,7 @@ Rectangle {
             Text {
                 objectName: "playerTitle"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: Controller.gameActive ? "Угадай трек"
                       : bar.loaded ? bar.track.title : "Музыка ждёт тебя"
                 color: Theme.textOnSurface
@@ -231,6 +232,7 @@ Rectangle {
             Text {
                 objectName: "playerSubtitle"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: Controller.gameActive ? "Пять секунд • четыре варианта"
                       : bar.loaded ? bar.track.artist : "Выбери трек и нажми play"
                 color: Theme.textMuted
@@ -284,6 +286,7 @@ Rectangle {
     }
 
     component TimeText: Text {
+        textFormat: Text.PlainText
         Layout.preferredWidth: 36
         color: Theme.textMuted
         font.family: Theme.fontFamily

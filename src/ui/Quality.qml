@@ -20,6 +20,7 @@ Rectangle {
     Text {
         id: text
         anchors.centerIn: parent
+        textFormat: Text.PlainText
         text: badge.label
         color: badge.textColor
         font.family: Theme.fontFamily

@@ -27,6 +27,7 @@ Item {
             Text {
                 objectName: "sectionTitleText"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.title
                 color: Theme.textOnSurface
                 font.family: Theme.fontFamily
@@ -39,6 +40,7 @@ Item {
                 objectName: "sectionSubtitleText"
                 Layout.fillWidth: true
                 visible: root.subtitle !== ""
+                textFormat: Text.PlainText
                 text: root.subtitle
                 color: Theme.textMuted
                 font.family: Theme.fontFamily

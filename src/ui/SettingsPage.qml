@@ -60,6 +60,7 @@ ScrollPage {
             }
             Text {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.title
                 color: Theme.textOnSurface
                 font.family: Theme.fontFamily
@@ -78,6 +79,7 @@ ScrollPage {
     }
 
     component Body: Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         color: "#C9C9D4"
         font.family: Theme.fontFamily
@@ -228,6 +230,10 @@ ScrollPage {
             font.weight: 700
         }
         Body {
+            objectName: "coverCacheSize"
+            text: "Кэш обложек: " + CoverCache.sizeText
+        }
+        Body {
             text: "Скачанные файлы остаются доступными без сети. Лайки, изменения плейлистов и история отправляются при следующем подключении."
         }
         Body {
@@ -307,6 +313,7 @@ ScrollPage {
                 required property string modelData
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
                 text: modelData
                 color: Theme.textMuted
                 font.family: Theme.fontFamily

@@ -153,6 +153,7 @@ Rectangle {
                     Icon { symbol: "queue"; size: 19; color: Theme.navIcon }
                     Text {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: mixEntry.name
                         color: Theme.navLabel
                         font.family: Theme.fontFamily

@@ -84,6 +84,7 @@ BottomSheet {
             Text {
                 objectName: "sleepLine"
                 visible: Controller.sleepAtText !== ""
+                textFormat: Text.PlainText
                 text: "Музыка остановится в " + Controller.sleepAtText
                 color: Theme.accent
                 font.family: Theme.fontFamily

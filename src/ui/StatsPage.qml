@@ -39,6 +39,7 @@ ScrollPage {
                 objectName: "statValue"
                 Layout.fillWidth: true
                 Layout.topMargin: 12
+                textFormat: Text.PlainText
                 text: stat.value
                 color: Theme.textOnSurface
                 font.family: Theme.fontFamily
@@ -50,6 +51,7 @@ ScrollPage {
             Text {
                 Layout.fillWidth: true
                 Layout.topMargin: 2
+                textFormat: Text.PlainText
                 text: stat.caption
                 color: Theme.textMuted
                 font.family: Theme.fontFamily
@@ -105,6 +107,7 @@ ScrollPage {
                     Text {
                         objectName: "dayMinutes"
                         Layout.alignment: Qt.AlignHCenter
+                        textFormat: Text.PlainText
                         text: modelData.minutes
                         color: modelData.today ? Theme.textOnSurface : Theme.textMuted
                         font.family: Theme.fontFamily
@@ -122,6 +125,7 @@ ScrollPage {
                     Text {
                         objectName: "dayLabel"
                         Layout.alignment: Qt.AlignHCenter
+                        textFormat: Text.PlainText
                         text: modelData.label
                         color: Theme.textMuted
                         font.family: Theme.fontFamily
@@ -168,6 +172,7 @@ ScrollPage {
                     border.color: Theme.divider
                     Text {
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: index + 1
                         color: Theme.accent
                         font.family: Theme.fontFamily
@@ -178,6 +183,7 @@ ScrollPage {
                 Text {
                     objectName: "artistName"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: modelData.artist
                     color: Theme.textOnSurface
                     font.family: Theme.fontFamily
@@ -187,6 +193,7 @@ ScrollPage {
                 }
                 Text {
                     objectName: "artistMinutes"
+                    textFormat: Text.PlainText
                     text: modelData.minutes
                     color: Theme.textMuted
                     font.family: Theme.fontFamily

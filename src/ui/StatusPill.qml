@@ -30,6 +30,7 @@ Rectangle {
         Text {
             objectName: "statusPillLabel"
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: pill.label
             color: Theme.textOnSurface
             font.family: Theme.fontFamily

@@ -40,6 +40,7 @@ Dialog {
             id: titleText
             objectName: "dialogTitle"
             width: parent.width
+            textFormat: Text.PlainText
             text: dialog.title
             leftPadding: 24
             rightPadding: 24

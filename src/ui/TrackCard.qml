@@ -63,6 +63,7 @@ ItemDelegate {
             objectName: "trackCardTitle"
             Layout.fillWidth: true
             Layout.topMargin: 10
+            textFormat: Text.PlainText
             text: tile.title
             color: Theme.textOnSurface
             font.family: Theme.fontFamily
@@ -73,6 +74,7 @@ ItemDelegate {
         Text {
             Layout.fillWidth: true
             Layout.topMargin: 3
+            textFormat: Text.PlainText
             text: tile.artist
             color: "#C9C9D4"
             font.family: Theme.fontFamily
@@ -82,6 +84,7 @@ ItemDelegate {
         Text {
             Layout.fillWidth: true
             Layout.topMargin: 4
+            textFormat: Text.PlainText
             text: tile.reason
             color: Theme.textMuted
             font.family: Theme.fontFamily

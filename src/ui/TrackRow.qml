@@ -112,6 +112,7 @@ ItemDelegate {
             Text {
                 anchors.centerIn: parent
                 visible: !row.isCurrent
+                textFormat: Text.PlainText
                 text: row.index + 1
                 color: Theme.textMuted
                 font.family: Theme.fontFamily
@@ -135,6 +136,7 @@ ItemDelegate {
             Text {
                 objectName: "rowTitle"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: row.title
                 color: row.isCurrent ? Theme.accent : Theme.textOnSurface
                 font.family: Theme.fontFamily
@@ -147,6 +149,7 @@ ItemDelegate {
                 id: artistText
                 objectName: "rowArtist"
                 Layout.maximumWidth: parent.width
+                textFormat: Text.PlainText
                 text: row.artist
                 color: artistArea.containsMouse ? Theme.textOnSurface : Theme.textMuted
                 font.family: Theme.fontFamily
@@ -175,6 +178,7 @@ ItemDelegate {
             visible: !row.narrow
             Layout.preferredWidth: 44
             horizontalAlignment: Text.AlignRight
+            textFormat: Text.PlainText
             text: row.durationText
             color: Theme.textMuted
             font.family: Theme.fontFamily
@@ -242,11 +246,23 @@ ItemDelegate {
             Instantiator {
                 model: menu.entries
                 delegate: MenuItem {
+                    id: entry
                     required property var modelData
                     readonly property string key: modelData.key
                     objectName: "trackMenuItem"
                     text: modelData.text
                     font.family: Theme.fontFamily
+                    // The style's label reads markup in a playlist's name
+                    // (and cannot load the images it names), so the entry
+                    // draws its text itself.
+                    contentItem: Text {
+                        textFormat: Text.PlainText
+                        text: entry.text
+                        font: entry.font
+                        color: entry.enabled ? entry.Material.foreground : entry.Material.hintTextColor
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                    }
                     onTriggered: row.choose(key, menu.trackId)
                 }
                 onObjectAdded: (index, item) => menu.insertItem(index, item)

@@ -1,5 +1,6 @@
 #include "mpris.h"
 
+#include "covercache.h"
 #include "coverpainter.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
@@ -56,6 +57,7 @@ class TestMpris : public QObject {
     ControllerHarness m_harness;
     AppController* m_c = nullptr;
     QTemporaryDir m_covers;
+    CoverCache m_coverCache{m_covers.filePath(QStringLiteral("covers"))};
     std::unique_ptr<MprisService> m_service;
     // A connection of its own, so calls go over the bus like any client's.
     QDBusConnection m_client{QString()};
@@ -156,8 +158,7 @@ private Q_SLOTS:
         m_c = &m_harness.start();
         QCOMPARE(m_c->tracks.size(), 6);
         m_service = std::make_unique<MprisService>(
-            m_c, m_covers.filePath(QStringLiteral("covers")),
-            MprisService::Hooks{[this] { ++m_raised; }, [this] { ++m_quit; }});
+            m_c, &m_coverCache, MprisService::Hooks{[this] { ++m_raised; }, [this] { ++m_quit; }});
         QVERIFY(m_service->registerOn(QDBusConnection::sessionBus()));
         QCOMPARE(m_service->serviceName(), QStringLiteral("org.mpris.MediaPlayer2.tavune"));
 
@@ -405,7 +406,7 @@ private Q_SLOTS:
         QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
                                                               QStringLiteral("tst_mpris other"));
         {
-            MprisService second(m_c, m_covers.filePath(QStringLiteral("covers")), {});
+            MprisService second(m_c, &m_coverCache, {});
             QVERIFY(second.registerOn(other));
             QCOMPARE(second.serviceName(),
                      QStringLiteral("org.mpris.MediaPlayer2.tavune.instance%1")
@@ -415,7 +416,7 @@ private Q_SLOTS:
         }
         QDBusConnection::disconnectFromBus(QStringLiteral("tst_mpris other"));
 
-        MprisService offline(m_c, m_covers.filePath(QStringLiteral("covers")), {});
+        MprisService offline(m_c, &m_coverCache, {});
         QVERIFY(!offline.registerOn(QDBusConnection(QStringLiteral("never connected"))));
         QVERIFY(offline.serviceName().isEmpty());
         play(0);

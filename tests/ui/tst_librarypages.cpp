@@ -2,13 +2,17 @@
 #include "support/await.h"
 #include "support/controllerharness.h"
 #include "support/fakeserver.h"
+#include "support/localhttpserver.h"
 #include "urlopener.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -51,6 +55,16 @@ JsonArray twoHits(const QString& secondSource) {
                             {"artist", "Nobody"},
                             {"url", "https://" + secondSource + ".example/b"},
                             {"duration", 30.0}})};
+}
+
+QByteArray onePixelPng() {
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace
@@ -592,6 +606,131 @@ private Q_SLOTS:
                  QStringLiteral("Здесь будет твоя музыка"));
         QVERIFY(!item("playAllButton")->isEnabled());
         QVERIFY(!item("externalBlock"));
+    }
+
+    // ---- text from outside
+
+    // Titles, names, results, notes and the server's notices are shown as
+    // they were written: markup in them is text, and an image it names is
+    // never fetched (it would tell another host the listener's address).
+    void outsideTextIsShownAsPlainText() {
+        LocalHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        const QString markup = QStringLiteral("<img src=\"%1\"><b>bold</b>")
+                                   .arg(elsewhere.url("/leak.png").toString());
+        const auto marked = [&](const char* what) { return QString::fromLatin1(what) + markup; };
+
+        QList<Track> tracks = c->tracks;
+        for (Track& t : tracks)
+            t = withFields(t, [&](auto& f) {
+                f.title = marked("Title ") + f.id;
+                f.artist = marked("Artist ");
+                f.album = marked("Album ");
+                f.genre = marked("Genre ");
+            });
+        c->tracks = tracks;
+        c->mixes = {Mix(QStringLiteral("mix-1"), marked("Mix "), {tracks[0].id()})};
+        c->suggestions = {Suggestion(tracks[0], marked("Reason "))};
+        c->stats =
+            JsonObject{{QStringLiteral("top_artists"),
+                        JsonArray{Json(JsonObject{{QStringLiteral("artist"), marked("Artist ")},
+                                                  {QStringLiteral("seconds"), 600.0}})}}};
+        c->username = marked("user");
+        c->message = marked("Notice ");
+        Q_EMIT c->changed();
+        await(c->playTrack(tracks[0], tracks));
+
+        // Every text item in the window, popups included, that holds the
+        // markup draws it as plain text, and `expected` is among them
+        // verbatim. Answers what is wrong, or nothing.
+        const auto check = [&](const QString& expected) {
+            w->settle();
+            QQuickItem* root = w->window()->contentItem();
+            while (root->parentItem())
+                root = root->parentItem();
+            QStringList texts;
+            QStringList formatted;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                const QString text = item->property("text").toString();
+                if (item->inherits("QQuickText") && text.contains(QLatin1String("<img"))) {
+                    texts << text;
+                    if (item->property("textFormat").toInt() != 0 /* Text.PlainText */)
+                        formatted << QStringLiteral("drawn with markup: ") + text;
+                }
+                for (QQuickItem* child : item->childItems())
+                    walk(child);
+            };
+            walk(root);
+            if (!texts.contains(expected))
+                formatted << QStringLiteral("no text reads ") + expected;
+            return formatted.join(u'\n');
+        };
+        const auto open = [&](int section, const char* pageName) {
+            w->setSection(section);
+            QTRY_VERIFY(w->page() && w->page()->objectName() == QLatin1String(pageName));
+        };
+
+        open(0, "homePage");
+        QCOMPARE(check(marked("Reason ")), QString());
+        QCOMPARE(check(marked("Notice ")), QString());
+        QCOMPARE(check(tracks[0].title()), QString());
+        QCOMPARE(check(marked("Mix ")), QString());
+        open(1, "libraryPage");
+        QCOMPARE(check(tracks[1].title()), QString());
+        openMenu(tracks[1].id());
+        QCOMPARE(check(QStringLiteral("В плейлист: ") + marked("Mix ")), QString());
+        w->click(menuItem(QStringLiteral("info")));
+        QTRY_VERIFY(item("informationText"));
+        QCOMPARE(check(tracks[1].title()), QString());
+        w->click(item("informationClose"));
+        QTRY_VERIFY(!item("informationText"));
+        QMetaObject::invokeMethod(w->shell(), "openMix", Q_ARG(QVariant, QStringLiteral("mix-1")));
+        QTRY_COMPARE(w->pageTitle(), marked("Mix "));
+        QCOMPARE(check(marked("Mix ")), QString());
+        open(4, "statsPage");
+        QCOMPARE(check(marked("Artist ")), QString());
+        open(6, "settingsPage");
+        QCOMPARE(check(marked("user") + QStringLiteral(" • ") + c->server), QString());
+        open(5, "gamesPage");
+        w->click(item("startGameButton"));
+        QTRY_COMPARE(w->items(QStringLiteral("gameOption"), w->page()).size(), 4);
+        QCOMPARE(
+            check(
+                w->items(QStringLiteral("gameOption"), w->page())[0]->property("text").toString()),
+            QString());
+        c->openArtist(marked("Artist "));
+        QTRY_VERIFY(w->page() && w->page()->objectName() == QLatin1String("artistPage"));
+        QCOMPARE(check(marked("Artist ")), QString());
+
+        m_server->externalItems = {Json(JsonObject{{"id", "1"},
+                                                   {"source", marked("source ")},
+                                                   {"title", marked("Found ")},
+                                                   {"artist", marked("Somebody ")},
+                                                   {"url", "https://soundcloud.example/a"},
+                                                   {"duration", 95.0}})};
+        w->focusSearch();
+        w->type(QStringLiteral("zz"));
+        QTRY_COMPARE(c->externalResults.size(), 1);
+        c->externalNotes = {marked("Note ")};
+        Q_EMIT c->changed();
+        QTRY_VERIFY(item("externalCard"));
+        QCOMPARE(check(marked("Found ")), QString());
+        QCOMPARE(check(marked("Note ")), QString());
+
+        // An image the window asks for after all that arrives; nothing came before it.
+        QQmlComponent probe(&w->engine());
+        probe.setData(QStringLiteral("import QtQuick\nImage { source: \"%1\" }")
+                          .arg(elsewhere.url("/probe.png").toString())
+                          .toUtf8(),
+                      QUrl());
+        LocalHttpServer::Route picture;
+        picture.contentType = "image/png";
+        picture.body = onePixelPng();
+        elsewhere.setRoute("/probe.png", picture);
+        std::unique_ptr<QObject> image(probe.create());
+        QVERIFY2(image, qPrintable(probe.errorString()));
+        QTRY_VERIFY(!elsewhere.requestsFor("/probe.png").isEmpty());
+        QVERIFY(elsewhere.requestsFor("/leak.png").isEmpty());
     }
 
     // ---- screenshots for a person to look at (only when asked for)

@@ -1,3 +1,5 @@
+#include "covercache.h"
+#include "models/helpers.h"
 #include "shellwindow.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
@@ -636,6 +638,26 @@ private Q_SLOTS:
         QCOMPARE(item("serverStorageBar")->property("position").toDouble(), fill);
     }
 
+    // The storage card says what the media controls' covers take, and
+    // follows the cache as it writes more.
+    void theStorageCardShowsTheCoverCache() {
+        QTemporaryDir folder;
+        CoverCache covers(folder.path());
+        covers.file(1);
+        covers.file(2);
+        CoverCache::bind(&covers);
+        const auto unbind = qScopeGuard([] { CoverCache::bind(nullptr); });
+        openPage(6, "settingsPage");
+        const QString two = fileSize(covers.bytes());
+        QVERIFY(covers.bytes() > 0);
+        QCOMPARE(textOf(item("coverCacheSize")), QStringLiteral("Кэш обложек: ") + two);
+        for (int seed = 3; seed <= 12; ++seed)
+            covers.file(seed);
+        QVERIFY(fileSize(covers.bytes()) != two);
+        QCOMPARE(textOf(item("coverCacheSize")),
+                 QStringLiteral("Кэш обложек: ") + fileSize(covers.bytes()));
+    }
+
     void fingerprintsAndHiddenTracks() {
         openPage(6, "settingsPage");
         QVERIFY(textOf(item("fingerprintText")).startsWith(u"Подборки учитывают избранное"));
@@ -724,6 +746,13 @@ private Q_SLOTS:
         m_server->isAdmin = true;
         startSignedIn();
         QTRY_VERIFY(!c->stats.empty());
+        // Some covers of the media controls, so the storage card has a size to show.
+        QTemporaryDir coverFolder;
+        CoverCache covers(coverFolder.path());
+        for (int seed = 0; seed < 24; ++seed)
+            covers.file(seed);
+        CoverCache::bind(&covers);
+        const auto unbind = qScopeGuard([] { CoverCache::bind(nullptr); });
         const QList<std::pair<QSize, QString>> layouts = {{{1280, 1700}, QStringLiteral("wide")},
                                                           {{700, 2300}, QStringLiteral("narrow")}};
         const QList<std::pair<int, QString>> pages = {{0, QStringLiteral("home")},
