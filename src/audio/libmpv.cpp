@@ -1,5 +1,7 @@
 #include "audio/libmpv.h"
 
+#include <QByteArray>
+
 #include <dlfcn.h>
 
 #include <string>
@@ -27,7 +29,11 @@ Loaded load() {
     Loaded out;
     // Resolved at once, so a missing symbol shows here and the loading
     // thread does all the relocation work.
-    void* library = dlopen(TAVUNE_LIBMPV_SONAME, RTLD_NOW | RTLD_LOCAL);
+    // TAVUNE_LIBMPV names another copy of the library (a packager's build,
+    // or a missing one to try the player without an engine).
+    const QByteArray chosen = qgetenv("TAVUNE_LIBMPV");
+    void* library =
+        dlopen(chosen.isEmpty() ? TAVUNE_LIBMPV_SONAME : chosen.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* why = dlerror();
         out.error = why ? why : "cannot load " TAVUNE_LIBMPV_SONAME;

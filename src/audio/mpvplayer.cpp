@@ -413,12 +413,15 @@ public:
         m_handle = std::exchange(m_created, nullptr);
         if (!LibMpv::get()) {
             qCCritical(lcAudio) << "libmpv could not be loaded:" << LibMpv::loadError();
+            announceUnavailable();
         } else if (!m_handle) {
             qCCritical(lcAudio) << "libmpv could not be created";
+            announceUnavailable();
         } else if (rc < 0) {
             qCCritical(lcAudio) << "libmpv failed to initialise:" << lib().errorString(rc) << rc;
             lib().terminateDestroy(m_handle);
             m_handle = nullptr;
+            announceUnavailable();
         } else {
             lib().setWakeupCallback(m_handle, &Private::wakeup, this);
             observe(ObsPause, "pause", MPV_FORMAT_FLAG);
@@ -825,8 +828,13 @@ public:
     bool unavailable() {
         if (m_handle)
             return false;
-        deliverLater({Stream::Error, 0, QStringLiteral("the audio engine is not available")});
+        announceUnavailable();
         return true;
+    }
+
+    void announceUnavailable() {
+        QMetaObject::invokeMethod(
+            q, [q = q] { Q_EMIT q->engineUnavailable(); }, Qt::QueuedConnection);
     }
 
     std::vector<Event> m_outbox;

@@ -62,6 +62,9 @@ Q_SIGNALS:
     void durationChanged(qint64 durationUs);
     void bufferingChanged(bool buffering);
     void errorOccurred(const QString& text);
+    // libmpv could not be loaded or started: nothing will play. Emitted when
+    // that is found, and again at each request to play.
+    void engineUnavailable();
 
 private:
     class Private;

@@ -138,6 +138,11 @@ void AppController::subscribeToPlayer() {
                     if (value)
                         detach(next(true), "advancing after the end of a track");
                 }),
+        connect(player, &MpvPlayer::engineUnavailable, this,
+                [this] {
+                    notice(QStringLiteral("Аудиодвижок не запустился: без библиотеки libmpv "
+                                          "музыка не играет. Установи пакет libmpv2."));
+                }),
         connect(player, &MpvPlayer::errorOccurred, this,
                 [this](const QString& text) {
                     if (!text.isEmpty())
@@ -264,6 +269,8 @@ QCoro::Task<> AppController::initialize() {
         notice(explain(failure));
     ready = true;
     notify();
+    if (std::exchange(playWhenReady, false))
+        detach(togglePlay(), "playing as asked before start-up ended");
 }
 
 QString AppController::accountFolder() const {

@@ -175,6 +175,8 @@ public:
     QMap<QString, Json> unqueuedEvents;
     // A failed checkpoint was told and none has worked since.
     bool checkpointFailed = false;
+    // Play was asked for before start-up was done.
+    bool playWhenReady = false;
     double listened = 0;
     int ticks = 0;
     int playSerial = 0;

@@ -193,6 +193,11 @@ QCoro::Task<> AppController::seek(double seconds) {
 }
 
 QCoro::Task<> AppController::togglePlay() {
+    // A media key or Space before the library is there: acted on once it is.
+    if (!ready) {
+        playWhenReady = true;
+        co_return;
+    }
     if (!current) {
         if (!tracks.isEmpty())
             co_await playTrack(tracks.first(), tracks);

@@ -383,6 +383,21 @@ private Q_SLOTS:
         QCOMPARE(readKey(accountDir, "tracks")->dump(), stored);
     }
 
+    // Play from a media key while the first start still seeds the demo
+    // library: it plays once the library is there.
+    void playAskedForDuringStartUpPlaysOnceReady() {
+        ControllerHarness h;
+        AppController& c = h.create();
+        QCoro::Task<> starting = c.initialize();
+        QVERIFY(!c.ready);
+        QVERIFY(c.tracks.isEmpty());
+        c.startTogglePlay();
+        await(std::move(starting));
+        QTRY_VERIFY(c.playing);
+        QCOMPARE(c.current->id(), c.tracks.first().id());
+        h.stop();
+    }
+
     // Without a keyring the player starts in demo mode; it says why only when
     // a server is saved, as then the sign-in was lost.
     void anUnreachableKeyringStartsInDemoMode_data() {

@@ -20,10 +20,15 @@ ControllerHarness::ControllerHarness()
     , m_secrets(std::make_shared<FakeSecretStore>()) {}
 
 AppController& ControllerHarness::start() {
+    create();
+    await(m_controller->initialize());
+    return *m_controller;
+}
+
+AppController& ControllerHarness::create() {
     stop();
     Platform platform{m_secrets, m_preferences, supportDir(), assetDir, now, pickAudioFiles};
     m_controller = std::make_unique<AppController>(testAudio(), platform);
-    await(m_controller->initialize());
     return *m_controller;
 }
 

@@ -21,6 +21,8 @@ public:
     // A new controller over the same folders, preferences and secrets, as a
     // restart of the program would make.
     AppController& start();
+    // The same controller, made but not yet initialised.
+    AppController& create();
     void stop();
 
     [[nodiscard]] QString supportDir() const { return m_root.filePath(QStringLiteral("support")); }
