@@ -56,6 +56,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
                           {200, "application/json", seed.mid(seed.indexOf('\n') + 1)});
     }
     fakeServer.insert(QStringLiteral("A3"), {200, "application/json", R"({"is_admin":false})"});
+    // The preview's audio: the player looks where it leads before the engine
+    // opens it (which then fails to connect, as the server is not there).
+    fakeServer.insert(QStringLiteral("D3"), {200, "audio/mpeg", "ID3"});
     for (const char* queued : {"T4", "T5", "P4", "E1"})
         fakeServer.insert(QString::fromLatin1(queued), {200, "application/json", "{}"});
 

@@ -95,6 +95,8 @@ QString InProcessNetwork::routeKey(const QByteArray& method, const QString& path
         return key;
     if (method == "GET" && path.startsWith(u"/api/playlists/"))
         return QStringLiteral("P2");
+    if (method == "GET" && path.startsWith(u"/api/discovery/audio/"))
+        return QStringLiteral("D3");
     if (method == "PUT" && path.startsWith(u"/api/playlists/"))
         return QStringLiteral("P4");
     if (method == "PUT" && path.endsWith(u"/like"))
