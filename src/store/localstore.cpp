@@ -572,9 +572,12 @@ QCoro::Task<qsizetype> LocalStore::setAsideRefused(PendingAction action, int sta
         const QString key = QString::fromLatin1(refusedKey);
         Connection::Transaction transaction(c);
         const std::optional<Json> stored = readOn(c, key);
+        // One entry an identifier, the latest refused, as in the queue.
         JsonArray refused;
         if (stored && stored->isArray())
-            refused = stored->toArray();
+            for (const Json& entry : stored->toArray())
+                if (entry[u"id"].toString() != action.id)
+                    refused.push_back(entry);
         JsonObject entry;
         entry.append(QStringLiteral("id"), action.id);
         entry.append(QStringLiteral("method"), action.method);

@@ -146,8 +146,9 @@ public:
     QCoro::Task<> acknowledge(QString id, QString payload);
     // Moves an action the server refused for good out of the queue, in one
     // transaction: it is added to the list under the cache key `refusedKey`
-    // with the status it got, and its row deleted under the same rule as
-    // acknowledge. Gives how many the list holds now.
+    // with the status it got (in place of an earlier refusal of the same
+    // identifier), and its row deleted under the same rule as acknowledge.
+    // Gives how many the list holds now.
     QCoro::Task<qsizetype> setAsideRefused(PendingAction action, int status);
     static constexpr auto refusedKey = "refused";
     // Queues the actions still readable in a file set aside (setAside), in

@@ -305,6 +305,13 @@ private Q_SLOTS:
         QCOMPARE(m_server->liked.contains(track.id()), !track.liked());
         QCOMPARE(m_server->playlists[0].trackIds, QStringList{track.id()});
         QCOMPARE(c->refusedActions, 1);
+        // Refused again, as the open event's next checkpoint would be: it
+        // takes the earlier one's place.
+        await(c->store->enqueue(refused.id, refused.method, refused.route, refused.payload));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused POST /api/events with " +
+                                                              QString::number(status)));
+        await(c->sync());
+        QCOMPARE(c->refusedActions, 1);
 
         // Kept across a restart, and sent no more.
         m_harness->stop();
