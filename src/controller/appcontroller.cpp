@@ -278,9 +278,14 @@ QString AppController::accountFolder() const {
 }
 
 QString AppController::accountFolder(bool demoMode) const {
+    return accountFolder(demoMode, server, username);
+}
+
+QString AppController::accountFolder(bool demoMode, const QString& serverBase,
+                                     const QString& name) const {
     QString account = QStringLiteral("demo");
     if (!demoMode) {
-        const QByteArray digest = QCryptographicHash::hash((server + u'|' + username).toUtf8(),
+        const QByteArray digest = QCryptographicHash::hash((serverBase + u'|' + name).toUtf8(),
                                                            QCryptographicHash::Sha256);
         account = QString::fromLatin1(digest.toHex().left(24));
     }
@@ -411,14 +416,15 @@ QCoro::Task<> AppController::dropLoad(std::unique_ptr<StoreLoad> load) {
 }
 
 QCoro::Task<> AppController::_openStore() {
+    // The store in use stays open when the next one's folder cannot be made.
+    const QString folder = accountFolder();
+    if (!QDir().mkpath(folder))
+        throw PlatformError("cannot create the folder " + folder.toStdString());
     if (store) {
         co_await store->close();
         store.reset();
     }
-    const QString folder = accountFolder();
     dataDir = folder;
-    if (!QDir().mkpath(folder))
-        throw PlatformError("cannot create the folder " + folder.toStdString());
     co_await _loadStore(beginLoad(folder));
 }
 
@@ -432,6 +438,10 @@ QCoro::Task<> AppController::_loadStore(std::unique_ptr<StoreLoad> load) {
         // synchronisation after.
         QCoro::Task<QList<PendingAction>> queue = store->pending();
         co_await queue;
+        QCoro::Task<std::optional<Json>> reading =
+            store->read(QString::fromLatin1(LocalStore::refusedKey));
+        const std::optional<Json> refused = co_await reading;
+        refusedActions = refused && refused->isArray() ? int(refused->toArray().size()) : 0;
     } catch (const StoreError& e) {
         if (!e.unusableFile())
             throw;
@@ -455,6 +465,7 @@ QCoro::Task<> AppController::_loadStore(std::unique_ptr<StoreLoad> load) {
     qCInfo(lcController).nospace()
         << "set aside as " << aside << "; " << kept << " queued actions kept from it";
     co_await finishLoad(std::move(fresh));
+    refusedActions = 0;
     notice(kStoreSetAside);
 }
 

@@ -93,6 +93,7 @@ class AppController : public QObject {
     Q_PROPERTY(double serverStorageFraction READ serverStorageFraction NOTIFY changed)
     Q_PROPERTY(int fingerprintCount READ fingerprintCount NOTIFY changed)
     Q_PROPERTY(int hiddenCount READ hiddenCount NOTIFY changed)
+    Q_PROPERTY(int refusedCount MEMBER refusedActions NOTIFY changed)
     Q_PROPERTY(QString exampleAddress READ exampleAddress CONSTANT)
 
 public:
@@ -188,6 +189,18 @@ public:
     QFuture<void> playChain;
     bool refreshing = false;
     bool switchingAccount = false;
+    // Queued actions the server refused for good, set aside in the store so
+    // they no longer hold up the ones behind them.
+    int refusedActions = 0;
+    // Syncs that stopped at a failure so far: a refresh during which one
+    // did is not online, whatever its own requests did.
+    int failedSyncs = 0;
+    // Advanced when the server, token and store change hands: a sync that
+    // began under another stops before its next request.
+    int accountSerial = 0;
+    // Operations now waiting on the store (see StoreUse); a switch of
+    // account closes the store only when none is left.
+    int storeUsers = 0;
 
     static QString defaultUsername() { return QStringLiteral("Слушатель"); }
 
@@ -213,6 +226,8 @@ public:
     // The per-account folder that demo, server and username now describe.
     [[nodiscard]] QString accountFolder() const;
     [[nodiscard]] QString accountFolder(bool demoMode) const;
+    [[nodiscard]] QString accountFolder(bool demoMode, const QString& serverBase,
+                                        const QString& name) const;
 
     // ---- Notices
     Q_INVOKABLE void notice(const QString& text);
@@ -241,6 +256,8 @@ public:
     // told once and never stops the change.
     QCoro::Task<> _checkpointBeforeMoving(bool skipped = false);
     QCoro::Task<> _persistTracks();
+    // Drops the refused actions set aside by sync.
+    QCoro::Task<> forgetRefused();
 
     // ---- Library editing
     QCoro::Task<> toggleLike(Track track);
@@ -420,6 +437,7 @@ public:
     Q_INVOKABLE void startLogout();
     Q_INVOKABLE void startCreateAccount(const QString& login, const QString& password);
     Q_INVOKABLE void startResetHidden();
+    Q_INVOKABLE void startForgetRefused();
     // The statistics page's figures, from `stats` and the library:
     // "hours", "plays", "uniqueTracks", "liked"; "days", the last seven UTC
     // days oldest first, each with "key", "label", "minutes", "height" and
@@ -442,8 +460,46 @@ public:
 Q_SIGNALS:
     // Any field may have changed.
     void changed();
+    // storeUsers came down to 0.
+    void storeReleased();
 
 private:
+    // Held by an operation while it uses the store and the account it
+    // began under.
+    class StoreUse {
+    public:
+        explicit StoreUse(AppController& c)
+            : m_c(c) {
+            ++m_c.storeUsers;
+        }
+        ~StoreUse() {
+            if (--m_c.storeUsers == 0)
+                Q_EMIT m_c.storeReleased();
+        }
+        StoreUse(const StoreUse&) = delete;
+        StoreUse& operator=(const StoreUse&) = delete;
+
+    private:
+        AppController& m_c;
+    };
+    // Returns once no operation uses the store.
+    QCoro::Task<> _storeReleased();
+    // What the sign-in takes, and gives back when it cannot finish.
+    struct Identity {
+        QString server;
+        QString username;
+        QString token;
+        bool isAdmin = false;
+        bool demo = true;
+    };
+    [[nodiscard]] Identity identity() const;
+    void takeIdentity(const Identity& next);
+    // Saves the identity for the next start: the token in the keyring, the
+    // server and user name in the preferences.
+    QCoro::Task<> persistIdentity(Identity next);
+    // Hands the store and everything loaded from it to the account that
+    // `next` names: the old account's operations end first, playback stops.
+    QCoro::Task<> switchTo(Identity next);
     bool accountSwitchAllowed();
     // Runs the step after every play request before it; the chain goes on
     // whether the step fails or not.

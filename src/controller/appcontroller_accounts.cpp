@@ -1,7 +1,12 @@
 #include "controller/appcontroller.h"
 #include "controller/routes.h"
 
+#include <QCoroSignal>
+#include <QDir>
+#include <QLoggingCategory>
 #include <QUrl>
+
+Q_LOGGING_CATEGORY(lcAccounts, "tavune.accounts")
 
 namespace {
 
@@ -69,30 +74,15 @@ QCoro::Task<bool> AppController::login(QString address, QString name, QString pa
             if (!newToken.isString() || !user[u"username"].isString())
                 throw RecordError("the sign-in answer has no token or user name");
 
+            const Identity next{base, user[u"username"].toString(), newToken.toString(),
+                                user[u"is_admin"].toBool(), false};
+
             // The old account's last listening and pending changes go to the
             // old server with the old token, before anything changes hands.
             co_await _checkpoint();
             co_await sync();
-            co_await audio->stop();
-            ++playSerial;
-
-            server = base;
-            username = user[u"username"].toString();
-            token = newToken.toString();
-            isAdmin = user[u"is_admin"].toBool();
-            demo = false;
-
-            co_await secureStorage->write(kKeyToken, token);
-            m_platform.preferences->setValue(kKeyServer, server);
-            m_platform.preferences->setValue(kKeyUsername, username);
-
-            current.reset();
-            queue.clear();
-            downloads.clear();
-            eventId.reset();
-            listened = 0;
-
-            co_await _openStore();
+            QCoro::Task<> switching = switchTo(next);
+            co_await switching;
             signedIn = true;
             co_await refresh(true);
         } catch (...) {
@@ -123,25 +113,11 @@ QCoro::Task<> AppController::logout() {
                 // Signing out goes on whether the server heard it or not.
             }
         }
-        co_await audio->stop();
-        ++playSerial;
-        co_await secureStorage->remove(kKeyToken);
-
-        token.clear();
-        server.clear();
-        username = defaultUsername();
-        demo = true;
+        Identity next;
+        next.username = defaultUsername();
+        QCoro::Task<> switching = switchTo(next);
+        co_await switching;
         online = false;
-        isAdmin = false;
-        current.reset();
-        queue.clear();
-        downloads.clear();
-        eventId.reset();
-        listened = 0;
-        m_platform.preferences->remove(kKeyServer);
-        m_platform.preferences->remove(kKeyUsername);
-
-        co_await _openStore();
         co_await _seedDemo();
     } catch (...) {
         noticeFailure();
@@ -149,6 +125,120 @@ QCoro::Task<> AppController::logout() {
     switchingAccount = false;
     busy = false;
     notify();
+}
+
+AppController::Identity AppController::identity() const {
+    return {server, username, token, isAdmin, demo};
+}
+
+void AppController::takeIdentity(const Identity& next) {
+    server = next.server;
+    username = next.username;
+    token = next.token;
+    isAdmin = next.isAdmin;
+    demo = next.demo;
+}
+
+QCoro::Task<> AppController::persistIdentity(Identity next) {
+    if (next.demo) {
+        co_await secureStorage->remove(kKeyToken);
+        m_platform.preferences->remove(kKeyServer);
+        m_platform.preferences->remove(kKeyUsername);
+    } else {
+        co_await secureStorage->write(kKeyToken, next.token);
+        m_platform.preferences->setValue(kKeyServer, next.server);
+        m_platform.preferences->setValue(kKeyUsername, next.username);
+    }
+}
+
+QCoro::Task<> AppController::_storeReleased() {
+    while (storeUsers > 0) {
+        auto released = qCoro(this, &AppController::storeReleased);
+        co_await released;
+    }
+}
+
+// All or nothing: the switch either ends with the next account's identity
+// saved and its store open, or with the previous ones back as they were. A
+// half switch would have the next account's refresh write its library into
+// the previous account's store, or leave the player without a store.
+QCoro::Task<> AppController::switchTo(Identity next) {
+    const Identity previous = identity();
+    // A folder that cannot be made (a full disk, no permission) ends the
+    // switch before anything has changed.
+    const QString folder = accountFolder(next.demo, next.server, next.username);
+    if (!QDir().mkpath(folder))
+        throw PlatformError("cannot create the folder " + folder.toStdString());
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> saving = persistIdentity(next);
+        co_await saving;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Whatever part of it was saved is taken back.
+        try {
+            QCoro::Task<> restoring = persistIdentity(previous);
+            co_await restoring;
+        } catch (const std::exception& e) {
+            qCWarning(lcAccounts) << "the previous sign-in could not be saved again:" << e.what();
+        }
+        std::rethrow_exception(failure);
+    }
+
+    // The old account's operations stop at their next step and let go of
+    // its store; results made aside for it are dropped; new ones find no
+    // store and skip until the next account's is open.
+    ++accountSerial;
+    ++statsSerial;
+    ++suggestionSerial;
+    std::unique_ptr<LocalStore> old = std::move(store);
+    co_await audio->stop();
+    ++playSerial;
+    QCoro::Task<> releasing = _storeReleased();
+    co_await releasing;
+    if (old) {
+        QCoro::Task<> closing = old->close();
+        co_await closing;
+        old.reset();
+    }
+
+    takeIdentity(next);
+    current.reset();
+    queue.clear();
+    downloads.clear();
+    eventId.reset();
+    listened = 0;
+    if (!unqueuedEvents.isEmpty())
+        qCWarning(lcAccounts) << unqueuedEvents.size()
+                              << "listening events that could not be stored stay behind";
+    unqueuedEvents.clear();
+    checkpointFailed = false;
+    try {
+        QCoro::Task<> opening = _openStore();
+        co_await opening;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    qCWarning(lcAccounts) << "the next account's store cannot be opened; back to the previous one";
+    takeIdentity(previous);
+    try {
+        QCoro::Task<> restoring = persistIdentity(previous);
+        co_await restoring;
+    } catch (const std::exception& e) {
+        qCWarning(lcAccounts) << "the previous sign-in could not be saved again:" << e.what();
+    }
+    try {
+        QCoro::Task<> reopening = _openStore();
+        co_await reopening;
+    } catch (const std::exception& e) {
+        // The player goes on without a store: everything that needs one skips.
+        qCWarning(lcAccounts) << "the previous store cannot be opened again:" << e.what();
+    }
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> AppController::createAccount(QString login, QString password) {

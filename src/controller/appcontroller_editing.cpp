@@ -48,12 +48,14 @@ Json mixesValue(const QList<Mix>& mixes) {
 QCoro::Task<> AppController::saveHidden() {
     if (!store)
         co_return;
+    const StoreUse use(*this);
     co_await store->write(kHiddenKey, hiddenValue(hidden));
 }
 
 QCoro::Task<> AppController::saveMixes() {
     if (!store)
         co_return;
+    const StoreUse use(*this);
     co_await store->write(kMixesKey, mixesValue(mixes));
 }
 
@@ -82,6 +84,7 @@ void AppController::queueAction(LocalStore::Edit& edit, const routes::QueuedActi
 QCoro::Task<> AppController::_saveEdit(LocalStore::Edit edit) {
     if (!store || edit.isEmpty())
         co_return;
+    const StoreUse use(*this);
     QCoro::Task<> committing = store->commit(std::move(edit));
     co_await committing;
 }
@@ -91,8 +94,13 @@ QCoro::Task<> AppController::_saveEdit(LocalStore::Edit edit) {
 // Each edit below saves its values and queues its actions in one edit of the
 // store: were the program to end between a saved like and its queued action,
 // the next refresh would take the server's older state over the like.
+//
+// None is made while the account changes hands: the library it would
+// change and the queue it would add to may already be the next account's.
 
 QCoro::Task<> AppController::toggleLike(Track track) {
+    if (switchingAccount)
+        co_return;
     const Track t = latest(track);
     const bool liked = !t.liked();
     LocalStore::Edit edit;
@@ -119,6 +127,8 @@ QCoro::Task<> AppController::toggleLike(Track track) {
 }
 
 QCoro::Task<> AppController::hideTrack(Track track) {
+    if (switchingAccount)
+        co_return;
     hidden.insert(track.id());
     const bool wasLiked = latest(track).liked();
     replaceTrack(latest(track).copy(false, false));
@@ -139,6 +149,8 @@ QCoro::Task<> AppController::hideTrack(Track track) {
 }
 
 QCoro::Task<> AppController::resetHidden() {
+    if (switchingAccount)
+        co_return;
     LocalStore::Edit edit;
     for (const QString& id : std::as_const(hidden))
         queueAction(edit, routes::T5(id, false));
@@ -154,7 +166,7 @@ QCoro::Task<> AppController::resetHidden() {
 // ------------------------------------------------------------- track details
 
 QCoro::Task<> AppController::editTrack(Track track, QMap<QString, QString> fields) {
-    if (!isAdmin || !online || demo)
+    if (!isAdmin || !online || demo || switchingAccount)
         co_return;
     try {
         const HttpResponse answer = co_await http->send(authorized(routes::T3(
@@ -177,7 +189,7 @@ QCoro::Task<> AppController::editTrack(Track track, QMap<QString, QString> field
 
 QCoro::Task<> AppController::createMix(QString name) {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty() || switchingAccount)
         co_return;
     QString id;
     try {
@@ -216,6 +228,8 @@ void AppController::replaceMix(const Mix& next) {
 }
 
 QCoro::Task<> AppController::addToMix(Mix mix, Track track) {
+    if (switchingAccount)
+        co_return;
     const Mix m = latestMix(mix);
     if (m.trackIds().contains(track.id())) {
         notice(kAlreadyInMix);
@@ -234,6 +248,8 @@ QCoro::Task<> AppController::addToMix(Mix mix, Track track) {
 }
 
 QCoro::Task<> AppController::removeFromMix(Mix mix, Track track) {
+    if (switchingAccount)
+        co_return;
     const Mix m = latestMix(mix);
     QStringList ids = m.trackIds();
     ids.removeAll(track.id());

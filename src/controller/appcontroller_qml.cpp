@@ -299,6 +299,10 @@ void AppController::startResetHidden() {
     reported(this, resetHidden());
 }
 
+void AppController::startForgetRefused() {
+    reported(this, forgetRefused());
+}
+
 QVariantMap AppController::statistics() const {
     const JsonObject& s = stats;
     const Json* listenedSeconds = s.find(u"listened_seconds");

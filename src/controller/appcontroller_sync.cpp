@@ -31,6 +31,14 @@ QSet<QString> pendingMixes(const QList<PendingAction>& actions) {
     return ids;
 }
 
+// A refusal that sending the action again will not change: it is set aside.
+// Not 401 (the session ended, and the action is good for the next one), 408
+// or 429 (the server asks for a later try).
+bool refusedForGood(const std::optional<int>& status) {
+    return status && *status >= 400 && *status < 500 && *status != 401 && *status != 408 &&
+           *status != 429;
+}
+
 const QString& requiredString(const Json& object, QStringView key) {
     const Json& v = object[key];
     if (!v.isString())
@@ -47,13 +55,16 @@ HttpRequest AppController::authorized(HttpRequest request) const {
 }
 
 QCoro::Task<> AppController::refresh(bool force) {
-    if (demo || (busy && !force) || !downloads.isEmpty() || refreshing)
+    if (demo || !store || (busy && !force) || !downloads.isEmpty() || refreshing)
         co_return;
+    const StoreUse use(*this);
+    LocalStore* s = store.get();
     refreshing = true;
+    const int failedSyncsBefore = failedSyncs;
     unsettledActions.clear();
     bool failed = false;
     try {
-        const QList<PendingAction> queued = co_await store->pending();
+        const QList<PendingAction> queued = co_await s->pending();
         for (const PendingAction& a : queued)
             unsettledActions.insert(a.id);
         const HttpResponse me = co_await http->send(authorized(routes::A3(server)));
@@ -63,7 +74,7 @@ QCoro::Task<> AppController::refresh(bool force) {
 
         const HttpResponse library = co_await http->send(authorized(routes::T1(server)));
         const Json& items = library.expect(Json::Type::Array);
-        const QHash<QString, bool> queuedLikes = pendingLikes(co_await store->pending());
+        const QHash<QString, bool> queuedLikes = pendingLikes(co_await s->pending());
         // Taken after the last wait, so every edit made while the answers
         // were on their way is part of what the library is merged with.
         QHash<QString, Track> remembered;
@@ -124,7 +135,7 @@ QCoro::Task<> AppController::refresh(bool force) {
                 ids.append(requiredString(entry, u"id"));
             serverMixes.append(Mix(id, name, ids));
         }
-        QSet<QString> changedLocally = pendingMixes(co_await store->pending());
+        QSet<QString> changedLocally = pendingMixes(co_await s->pending());
         for (const QString& action : std::as_const(unsettledActions))
             if (action.startsWith(u"mix-"))
                 changedLocally.insert(action.mid(4));
@@ -156,11 +167,13 @@ QCoro::Task<> AppController::refresh(bool force) {
 
         const QString statsKey = QStringLiteral("stats");
         const QString embeddingsKey = QStringLiteral("embeddings");
-        co_await store->write(statsKey, Json(stats));
+        co_await s->write(statsKey, Json(stats));
         co_await saveMixes();
-        co_await store->write(embeddingsKey, Json(embeddings));
+        co_await s->write(embeddingsKey, Json(embeddings));
 
-        online = true;
+        // Changes that could not be sent mean the server has not got
+        // everything the player shows: it is not "on line" with it.
+        online = failedSyncs == failedSyncsBefore;
         co_await recommend();
     } catch (const std::exception& e) {
         qCDebug(lcSync) << "refresh failed:" << e.what();
@@ -185,26 +198,76 @@ QCoro::Task<> AppController::sync() {
     if (demo || !store || syncing)
         co_return;
     syncing = true;
+    const StoreUse use(*this);
+    // The account the queue belongs to. A switch of account during the run
+    // ends it before the next request: what is left stays in this store for
+    // this account's next sign-in, and never goes out with another's token.
     LocalStore* s = store.get();
+    const QString to = server;
+    const QString bearer = token;
+    const int serial = accountSerial;
+    const auto ours = [this, serial] { return accountSerial == serial; };
     try {
         const QList<PendingAction> actions = co_await s->pending();
         for (const PendingAction& action : actions) {
+            if (!ours())
+                break;
             const Json payload = Json::parse(action.payload.toUtf8());
-            co_await http->send(
-                authorized(routes::replay(server, action.method, action.route, payload)));
+            HttpRequest request = routes::replay(to, action.method, action.route, payload);
+            if (std::optional<QByteArray> value = authorizationFor(request.url, to, bearer))
+                request.headers.append({"Authorization", std::move(*value)});
+            std::optional<int> refusal;
+            try {
+                co_await http->send(request);
+            } catch (const HttpError& e) {
+                if (!refusedForGood(e.status()))
+                    throw;
+                refusal = e.status();
+            }
+            if (!ours())
+                break;
+            if (refusal) {
+                // Sending it again would be refused again, and every change
+                // queued after it would wait for good.
+                qCWarning(lcSync).nospace().noquote()
+                    << "the server refused " << action.method << " " << action.route << " with "
+                    << *refusal << "; the action is set aside";
+                QCoro::Task<qsizetype> settingAside = s->setAsideRefused(action, *refusal);
+                const qsizetype count = co_await settingAside;
+                if (ours()) {
+                    refusedActions = int(count);
+                    notify();
+                }
+                continue;
+            }
             // Deletes nothing when the action changed while it was on its way.
             co_await s->acknowledge(action.id, action.payload);
         }
     } catch (const std::exception& e) {
         qCDebug(lcSync) << "sync stopped:" << e.what();
-        online = false;
+        if (ours()) {
+            online = false;
+            ++failedSyncs;
+        }
     }
     syncing = false;
+}
+
+QCoro::Task<> AppController::forgetRefused() {
+    if (!store)
+        co_return;
+    const StoreUse use(*this);
+    const QString key = QString::fromLatin1(LocalStore::refusedKey);
+    QCoro::Task<> writing = store->write(key, Json(JsonArray{}));
+    co_await writing;
+    refusedActions = 0;
+    notify();
 }
 
 QCoro::Task<> AppController::_checkpoint(bool skipped) {
     if (!eventId || !current || listened < 1.0 || !store)
         co_return;
+    const StoreUse use(*this);
     const QString id = *eventId;
     JsonObject object;
     object.append(QStringLiteral("id"), id);
@@ -278,6 +341,7 @@ auto tracksValue(QList<Track> library) {
 QCoro::Task<> AppController::_persistTracks() {
     if (!store)
         co_return;
+    const StoreUse use(*this);
     const auto encode = tracksValue(tracks);
     QCoro::Task<> writing = store->writeEncoded(kTracksKey, encode);
     co_await writing;

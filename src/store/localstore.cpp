@@ -567,6 +567,33 @@ QCoro::Task<> LocalStore::acknowledge(QString id, QString payload) {
     co_await future;
 }
 
+QCoro::Task<qsizetype> LocalStore::setAsideRefused(PendingAction action, int status) {
+    auto future = post<qsizetype>([action, status](Connection& c) {
+        const QString key = QString::fromLatin1(refusedKey);
+        Connection::Transaction transaction(c);
+        const std::optional<Json> stored = readOn(c, key);
+        // One entry an identifier, the latest refused, as in the queue.
+        JsonArray refused;
+        if (stored && stored->isArray())
+            for (const Json& entry : stored->toArray())
+                if (entry[u"id"].toString() != action.id)
+                    refused.push_back(entry);
+        JsonObject entry;
+        entry.append(QStringLiteral("id"), action.id);
+        entry.append(QStringLiteral("method"), action.method);
+        entry.append(QStringLiteral("route"), action.route);
+        entry.append(QStringLiteral("payload"), action.payload);
+        entry.append(QStringLiteral("status"), status);
+        refused.push_back(Json(std::move(entry)));
+        const auto count = qsizetype(refused.size());
+        c.write(key, Json(std::move(refused)));
+        c.acknowledge(action.id, action.payload);
+        transaction.commit();
+        return count;
+    });
+    co_return co_await future;
+}
+
 QCoro::Task<qsizetype> LocalStore::salvagePending(QString damagedPath) {
     auto future = post<qsizetype>([damagedPath](Connection& c) {
         const QList<PendingAction> found = readPendingFrom(damagedPath);

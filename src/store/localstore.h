@@ -144,6 +144,13 @@ public:
     // Deletes the queued action only while its payload is still the text that
     // pending() returned: a change made while it was in flight stays queued.
     QCoro::Task<> acknowledge(QString id, QString payload);
+    // Moves an action the server refused for good out of the queue, in one
+    // transaction: it is added to the list under the cache key `refusedKey`
+    // with the status it got (in place of an earlier refusal of the same
+    // identifier), and its row deleted under the same rule as acknowledge.
+    // Gives how many the list holds now.
+    QCoro::Task<qsizetype> setAsideRefused(PendingAction action, int status);
+    static constexpr auto refusedKey = "refused";
     // Queues the actions still readable in a file set aside (setAside), in
     // their order there, after those of this store, in one transaction in
     // its turn. Reading stops at the first damaged page of the old queue;

@@ -250,6 +250,17 @@ ScrollPage {
             to: 1
             value: Controller.serverStorageFraction
         }
+        Body {
+            objectName: "refusedChanges"
+            visible: Controller.refusedCount > 0
+            text: "Сервер не принял изменений: " + Controller.refusedCount + ". Они больше не отправляются."
+        }
+        FilledButton {
+            objectName: "forgetRefusedButton"
+            visible: Controller.refusedCount > 0
+            text: "Забыть"
+            onClicked: Controller.startForgetRefused()
+        }
         FilledButton {
             objectName: "syncButton"
             symbol: "sync"

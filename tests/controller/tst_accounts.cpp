@@ -1,3 +1,4 @@
+#include "controller/routes.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
 #include "support/fakeserver.h"
@@ -196,6 +197,124 @@ private Q_SLOTS:
         QCOMPARE(c->server, second.baseUrl());
         QCOMPARE(c->tracks.size(), 5);
         QVERIFY(!c->current && c->queue.isEmpty() && !c->eventId);
+    }
+
+    // A sync of the first account is on its way when the sign-in to a
+    // second account takes over: the sync ends there, and what it had not
+    // sent stays in the first account's queue, not the second server's.
+    void aSyncUnderwayStaysWithItsAccount() {
+        QVERIFY(await(c->login(m_server->baseUrl(), "anna", m_server->password, false)));
+        const QString firstFolder = *c->dataDir;
+        const QString firstToken = c->token;
+        QStringList queued;
+        for (int i = 0; i < 3; ++i) {
+            const routes::QueuedAction like = routes::T4(c->tracks[i].id(), true);
+            await(c->store->enqueue(like.id, like.method, like.route, like.payload));
+            queued << like.id;
+        }
+        m_server->fail("T4", {0, {}, "application/json", 1500});
+
+        FakeServer second;
+        QVERIFY(second.listen());
+        second.generateLibrary(5, 1, 9);
+        second.fail("A1", {0, {}, "application/json", 300});
+        auto signingIn = c->login(second.baseUrl(), "anna", second.password, false);
+        auto syncing = c->sync(); // while the sign-in waits for its answer
+        QVERIFY(c->syncing);
+        QVERIFY(await(std::move(signingIn)));
+        await(std::move(syncing));
+
+        QVERIFY(!c->syncing);
+        QCOMPARE(c->server, second.baseUrl());
+        QCOMPARE(c->tracks.size(), 5);
+        QVERIFY(second.requestsFor("T4").isEmpty());
+        for (const auto& r : second.requests())
+            QVERIFY(r.headers.value("authorization") != "Bearer " + firstToken.toUtf8());
+        QVERIFY(await(c->store->pending()).isEmpty());
+        {
+            auto first = LocalStore::open(firstFolder);
+            QStringList left;
+            for (const PendingAction& a : await(first->pending()))
+                left << a.id;
+            await(first->close());
+            QCOMPARE(left, queued);
+        }
+
+        // Signing in again works, and sends them home.
+        m_server->clearFaults();
+        QVERIFY(await(c->login(m_server->baseUrl(), "anna", m_server->password, false)));
+        QVERIFY(c->online);
+        QVERIFY(await(c->store->pending()).isEmpty());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m_server->liked.contains(queued[i].mid(5)));
+    }
+
+    // A sign-in that cannot be saved or whose folder cannot be made leaves
+    // the previous account (or demo mode) as it was, with its store in use.
+    void aFailedSwitchKeepsThePreviousAccount_data() {
+        QTest::addColumn<bool>("fromAccount");
+        QTest::addColumn<bool>("keyringFails");
+        for (bool fromAccount : {false, true}) {
+            const char* from = fromAccount ? "an account" : "demo mode";
+            QTest::addRow("from %s, the keyring refuses", from) << fromAccount << true;
+            QTest::addRow("from %s, a file where the folder goes", from) << fromAccount << false;
+        }
+    }
+    void aFailedSwitchKeepsThePreviousAccount() {
+        QFETCH(bool, fromAccount);
+        QFETCH(bool, keyringFails);
+        if (fromAccount)
+            QVERIFY(await(c->login(m_server->baseUrl(), "anna", m_server->password, false)));
+        const QString server = c->server;
+        const QString token = c->token;
+        const QString folder = *c->dataDir;
+        const auto trackCount = c->tracks.size();
+
+        FakeServer next;
+        QVERIFY(next.listen());
+        next.username = "boris";
+        next.generateLibrary(5, 1, 9);
+        if (keyringFails) {
+            m_harness->secrets().reachable = false;
+        } else {
+            QFile blocker(m_harness->supportDir() + "/tavune/" + folderOf(next.baseUrl(), "boris"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(!await(c->login(next.baseUrl(), "boris", next.password, false)));
+        QCOMPARE(c->message,
+                 keyringFails
+                     ? QStringLiteral("Не удалось сохранить вход: связка ключей недоступна.")
+                     : QStringLiteral("Не удалось выполнить действие. Проверь свободное место и "
+                                      "попробуй снова."));
+        m_harness->secrets().reachable = true;
+        QCOMPARE(c->demo, !fromAccount);
+        QCOMPARE(c->server, server);
+        QCOMPARE(c->token, token);
+        QCOMPARE(*c->dataDir, folder);
+        QCOMPARE(c->tracks.size(), trackCount);
+        QVERIFY(!c->busy && !c->switchingAccount);
+        QCOMPARE(m_harness->preferences().value("server").value_or(QString()), server);
+        QCOMPARE(m_harness->secrets().entries.value("token"), token);
+        QVERIFY(next.requestsFor("T1").isEmpty());
+
+        // The previous store is the one in use: a checkpoint lands in it,
+        // and refreshes and the ticker go on.
+        c->current = c->tracks[0];
+        c->eventId = QStringLiteral("41111111-2222-4333-8444-555555555555");
+        c->playedAt = QDateTime::currentDateTimeUtc();
+        c->listened = 7;
+        await(c->_checkpoint());
+        QVERIFY(await(c->store->read("events"))->toObject().contains(*c->eventId));
+        m_server->clearRequests();
+        await(c->refresh());
+        if (fromAccount) {
+            QVERIFY(c->online);
+            QCOMPARE(m_server->requestsFor("T1").size(), 1);
+            QVERIFY(m_server->events.contains(*c->eventId));
+        }
+        for (int i = 0; i < 60; ++i)
+            c->tick();
+        QTRY_VERIFY(!c->refreshing && !c->syncing);
     }
 
     void signOutReturnsToTheDemoLibraryEvenOffline() {

@@ -3,6 +3,7 @@
 #include "support/controllerharness.h"
 #include "support/fakeserver.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -248,6 +249,88 @@ private Q_SLOTS:
         QCOMPARE(left[1].id, m.id);
         QVERIFY(m_server->requestsFor("P4").isEmpty());
         QCOMPARE(m_server->requestsFor("T4").first().body, QByteArray(R"({"enabled":true})"));
+    }
+
+    // An action the server refuses for good (a listening event of a track
+    // it no longer has) is set aside and kept, and those behind it go out;
+    // one it may take later stops the run, and the refresh is not online.
+    void aRefusedActionDoesNotBlockTheQueue_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<bool>("setAside");
+        for (int status : {400, 403, 404, 409, 422})
+            QTest::addRow("%d sets it aside", status) << status << false << true;
+        for (int status : {401, 408, 429, 500, 503})
+            QTest::addRow("%d stops the sync", status) << status << false << false;
+        QTest::newRow("a dropped connection stops the sync") << 0 << true << false;
+    }
+    void aRefusedActionDoesNotBlockTheQueue() {
+        QFETCH(int, status);
+        QFETCH(bool, drop);
+        QFETCH(bool, setAside);
+        startSignedIn();
+        JsonObject event;
+        event.append("id", "31111111-2222-4333-8444-555555555555");
+        event.append("track_id", "removed-from-the-server");
+        event.append("listened_seconds", 30.0);
+        event.append("skipped", false);
+        event.append("played_at", "2026-01-02T03:04:05.000Z");
+        const routes::QueuedAction refused = routes::E1(Json(std::move(event)));
+        const Track track = c->tracks[3];
+        const routes::QueuedAction like = routes::T4(track.id(), !track.liked());
+        const routes::QueuedAction mix = routes::P4(m_server->playlists[0].id, {track.id()});
+        for (const auto& action : {refused, like, mix})
+            await(c->store->enqueue(action.id, action.method, action.route, action.payload));
+        m_server->fail("E1",
+                       {status, R"({"error":"no such track"})", "application/json", 0, drop, -1});
+        if (setAside)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused POST /api/events with " +
+                                                                  QString::number(status)));
+
+        await(c->refresh());
+        QVERIFY(!c->refreshing);
+        if (!setAside) {
+            QVERIFY(!c->online);
+            QCOMPARE(c->refusedActions, 0);
+            const QList<PendingAction> left = pending();
+            QCOMPARE(left.size(), 3);
+            QCOMPARE(left[0].id, refused.id);
+            QCOMPARE(left[1].id, like.id);
+            QCOMPARE(left[2].id, mix.id);
+            QVERIFY(m_server->requestsFor("T4").isEmpty());
+            return;
+        }
+        QVERIFY(c->online);
+        QVERIFY(pending().isEmpty());
+        QCOMPARE(m_server->liked.contains(track.id()), !track.liked());
+        QCOMPARE(m_server->playlists[0].trackIds, QStringList{track.id()});
+        QCOMPARE(c->refusedActions, 1);
+        // Refused again, as the open event's next checkpoint would be: it
+        // takes the earlier one's place.
+        await(c->store->enqueue(refused.id, refused.method, refused.route, refused.payload));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused POST /api/events with " +
+                                                              QString::number(status)));
+        await(c->sync());
+        QCOMPARE(c->refusedActions, 1);
+
+        // Kept across a restart, and sent no more.
+        m_harness->stop();
+        m_server->clearRequests();
+        startSignedIn();
+        QCOMPARE(c->refusedActions, 1);
+        QVERIFY(m_server->requestsFor("E1").isEmpty());
+        const std::optional<Json> kept = await(c->store->read(LocalStore::refusedKey));
+        QVERIFY(kept && kept->isArray());
+        QCOMPARE(kept->toArray().size(), std::size_t(1));
+        const Json& entry = kept->toArray().front();
+        QCOMPARE(entry[u"route"].toString(), QStringLiteral("/api/events"));
+        QCOMPARE(entry[u"status"].toInt64(), qint64(status));
+
+        await(c->forgetRefused());
+        QCOMPARE(c->refusedActions, 0);
+        m_harness->stop();
+        startSignedIn();
+        QCOMPARE(c->refusedActions, 0);
     }
 
     void anActionChangedInFlightIsNotLost() {

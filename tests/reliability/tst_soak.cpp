@@ -12,14 +12,18 @@ namespace {
 struct Tally {
     int actions = 0;
     int faults = 0;
+    int switches = 0;
     QMap<QByteArray, int> byFault;
 };
 
 } // namespace
 
 // A thousand random edits and listening checkpoints while the server fails at
-// random in every way it can; once it behaves again, two syncs must leave the
-// server exactly where the listener left the library.
+// random in every way it can, refuses changes for good, loses answers after
+// acting on them, and the listener now and then signs in to another server
+// and back while a sync runs; once it behaves again, two syncs must leave the
+// server exactly where the listener left the library, apart from the changes
+// it refused, and the other server must have received none of them.
 class TestSoak : public QObject {
     Q_OBJECT
 
@@ -37,6 +41,9 @@ private Q_SLOTS:
         FakeServer server;
         QVERIFY(server.listen());
         server.generateLibrary(40, 4, 7);
+        FakeServer other;
+        QVERIFY(other.listen());
+        other.generateLibrary(5, 1, 9);
         ControllerHarness harness;
         AppController& c = harness.start();
         c.ticker.stop();
@@ -55,7 +62,9 @@ private Q_SLOTS:
             if (trace)
                 qInfo() << "  faulted";
             ++tally.faults;
-            switch (random.bounded(6)) {
+            const bool change =
+                r.route == "T4" || r.route == "T5" || r.route == "P4" || r.route == "E1";
+            switch (random.bounded(9)) {
             case 0:
                 ++tally.byFault["500"];
                 return FakeServer::Fault(500, R"({"error":"internal"})");
@@ -71,6 +80,25 @@ private Q_SLOTS:
             case 4:
                 ++tally.byFault["slow"];
                 return FakeServer::Fault(0, {}, "application/json", int(random.bounded(150)));
+            case 5: {
+                if (!change)
+                    return std::nullopt;
+                ++tally.byFault["refused"];
+                return FakeServer::Fault(random.bounded(2) ? 404 : 422, R"({"error":"refused"})");
+            }
+            case 6: {
+                ++tally.byFault["answer lost after acting"];
+                FakeServer::Fault lost;
+                lost.actThenDrop = true;
+                return lost;
+            }
+            case 7: {
+                ++tally.byFault["cut body"];
+                FakeServer::Fault cut;
+                cut.cutAfter = random.bounded(8);
+                cut.announceLength = random.bounded(2) == 0;
+                return cut;
+            }
             default:
                 ++tally.byFault["text/plain"];
                 return FakeServer::Fault(502, "Bad Gateway", "text/plain");
@@ -119,9 +147,26 @@ private Q_SLOTS:
                 }
                 c.listened += 1 + random.bounded(30);
                 await(c._checkpoint(random.bounded(100) < 10));
-            } else if (roll < 93) {
+            } else if (roll < 92) {
                 auto running = c.refresh(); // the window's refresh does not wait either
                 Q_UNUSED(running);
+            } else if (roll < 94) {
+                // A sync starts while a sign-in to the other server waits for
+                // its answer; then back, as often as the first server refuses.
+                // (A switch is refused while a sync or refresh runs.)
+                QTRY_VERIFY_WITH_TIMEOUT(!c.syncing && !c.refreshing, 20000);
+                ++tally.switches;
+                other.fail("A1", FakeServer::Fault(0, {}, "application/json",
+                                                   int(random.bounded(60)), false, 1));
+                auto signingIn = c.login(other.baseUrl(), "anna", other.password, false);
+                auto running = c.sync();
+                Q_UNUSED(running);
+                QVERIFY(await(std::move(signingIn)));
+                QCOMPARE(c.server, other.baseUrl());
+                int tries = 0;
+                while (!await(c.login(server.baseUrl(), "anna", server.password, false)))
+                    QVERIFY2(++tries < 50, "cannot sign in to the first server again");
+                QCOMPARE(c.tracks.size(), 40);
             } else {
                 auto running = c.sync();
                 Q_UNUSED(running);
@@ -137,17 +182,36 @@ private Q_SLOTS:
         await(c.sync());
         QVERIFY2(await(c.store->pending()).isEmpty(), "actions are still queued after two syncs");
 
-        // Likes and hidden flags.
+        // Nothing of this account reached the other server.
+        for (const char* route : {"T4", "T5", "P4", "E1"})
+            QVERIFY2(other.requestsFor(route).isEmpty(), route);
+
+        // What the server refused for good it does not have; the rest it has.
+        QSet<QString> refused;
+        const std::optional<Json> setAside = await(c.store->read(LocalStore::refusedKey));
+        if (setAside)
+            for (const Json& action : setAside->toArray())
+                refused.insert(action[u"id"].toString());
+        QCOMPARE(c.refusedActions, int(refused.size()));
+        const auto filtered = [&refused](const QSet<QString>& ids, const QString& prefix) {
+            QSet<QString> kept;
+            for (const QString& id : ids)
+                if (!refused.contains(prefix + id))
+                    kept.insert(id);
+            return kept;
+        };
         QSet<QString> localLikes;
         for (const Track& t : std::as_const(c.tracks))
             if (t.liked())
                 localLikes.insert(t.id());
-        QCOMPARE(server.liked, localLikes);
-        QCOMPARE(server.hidden, c.hidden);
+        QCOMPARE(filtered(server.liked, "like-"), filtered(localLikes, "like-"));
+        QCOMPARE(filtered(server.hidden, "hide-"), filtered(c.hidden, "hide-"));
 
         // Playlists: same names and track lists.
         QCOMPARE(server.playlists.size(), c.mixes.size());
         for (const Mix& mix : std::as_const(c.mixes)) {
+            if (refused.contains("mix-" + mix.id()))
+                continue;
             const auto it = std::find_if(server.playlists.cbegin(), server.playlists.cend(),
                                          [&](const auto& p) { return p.id == mix.id(); });
             QVERIFY2(it != server.playlists.cend(), qPrintable("no playlist " + mix.id()));
@@ -159,23 +223,30 @@ private Q_SLOTS:
         int events = 0;
         const Json history = c.events.toJson();
         for (const auto& [id, event] : history.toObject()) {
+            if (refused.contains("event-" + id))
+                continue;
             ++events;
             QVERIFY2(server.events.contains(id),
                      qPrintable("event " + id + " never reached the server"));
             QCOMPARE(server.events.value(id)[u"listened_seconds"].toDouble(),
                      event[u"listened_seconds"].toDouble());
         }
-        QCOMPARE(server.events.size(), events);
+        // (An event refused once may have been accepted with a later checkpoint.)
+        int serverEvents = 0;
+        for (auto it = server.events.cbegin(); it != server.events.cend(); ++it)
+            if (!refused.contains("event-" + it.key()))
+                ++serverEvents;
+        QCOMPARE(serverEvents, events);
 
         QStringList kinds;
         for (auto it = tally.byFault.cbegin(); it != tally.byFault.cend(); ++it)
             kinds << QString::fromLatin1(it.key()) + " " + QString::number(it.value());
-        qInfo(
-            "soak: %d actions, %d faulted requests (%s), %lld likes, %lld hidden, %lld playlists, "
-            "%d listening events; lost 0",
-            tally.actions, tally.faults, qPrintable(kinds.join(", ")),
-            static_cast<long long>(localLikes.size()), static_cast<long long>(c.hidden.size()),
-            static_cast<long long>(c.mixes.size()), events);
+        qInfo("soak: %d actions, %d faulted requests (%s), %d account switches, %lld refused, "
+              "%lld likes, %lld hidden, %lld playlists, %d listening events; lost 0",
+              tally.actions, tally.faults, qPrintable(kinds.join(", ")), tally.switches,
+              static_cast<long long>(refused.size()), static_cast<long long>(localLikes.size()),
+              static_cast<long long>(c.hidden.size()), static_cast<long long>(c.mixes.size()),
+              events);
         harness.stop();
     }
 };

@@ -71,6 +71,11 @@ public:
         // Content-Length, so its end is only the connection's end.
         qint64 cutAfter = -1;
         bool announceLength = true;
+        // Does what the request asks (after delayMs), then closes the
+        // connection without answering: the answer lost after the server
+        // acted, so the client cannot tell it apart from a request that
+        // never arrived.
+        bool actThenDrop = false;
     };
 
     struct Recorded {

@@ -1,3 +1,4 @@
+#include "controller/routes.h"
 #include "covercache.h"
 #include "models/helpers.h"
 #include "shellwindow.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -636,6 +638,35 @@ private Q_SLOTS:
         QVERIFY(onScreen(item("serverStorageBar")));
         QCOMPARE(textOf(item("serverStorage")), text);
         QCOMPARE(item("serverStorageBar")->property("position").toDouble(), fill);
+    }
+
+    // Changes the server refused for good are counted on the storage card
+    // until they are forgotten, there and in the store.
+    void refusedChangesAreShownUntilForgotten() {
+        startSignedIn();
+        for (int i = 0; i < 2; ++i) {
+            const routes::QueuedAction hide = routes::T5(c->tracks[i].id(), true);
+            await(c->store->enqueue(hide.id, hide.method, hide.route, hide.payload));
+        }
+        m_server->fail("T5", {404, R"({"error":"not found"})"});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused PUT .* with 404"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused PUT .* with 404"));
+        await(c->sync());
+        openPage(6, "settingsPage", {1280, 1700});
+        QTRY_VERIFY(onScreen(item("refusedChanges")));
+        QCOMPARE(textOf(item("refusedChanges")),
+                 QStringLiteral("Сервер не принял изменений: 2. Они больше не отправляются."));
+        const QString shots = qEnvironmentVariable("TAVUNE_SCREENSHOTS");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            reveal(item("refusedChanges"));
+            QVERIFY(w->window()->grabWindow().save(shots + "/sync-settings-refused.png"));
+        }
+        press(item("forgetRefusedButton"));
+        QTRY_VERIFY(!onScreen(item("refusedChanges")));
+        QVERIFY(!onScreen(item("forgetRefusedButton")));
+        QCOMPARE(c->refusedActions, 0);
+        QCOMPARE(await(c->store->read(LocalStore::refusedKey))->toArray().size(), std::size_t(0));
     }
 
     // The storage card says what the media controls' covers take, and
