@@ -556,6 +556,8 @@ void FakeServer::dispatch(QTcpSocket* socket, Recorded request, bool keepAlive) 
         } else if (!fault || (fault->status == 0 && !fault->drop)) {
             answer(socket, request, keepAlive);
         } else if (fault->drop) {
+            if (fault->acted)
+                route(request);
             socket->abort();
         } else {
             Response r;
