@@ -1,4 +1,6 @@
 #include "controller/httpclient.h"
+#include "controller/platform.h"
+#include "models/records.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -85,7 +87,7 @@ void CancelToken::cancel() {
 
 const Json& HttpResponse::expect(Json::Type type) const {
     if (!json || json->type() != type)
-        throw std::runtime_error(std::string("the server's answer is not ") + jsonTypeName(type));
+        throw RecordError(std::string("the server's answer is not ") + jsonTypeName(type));
     return *json;
 }
 
@@ -215,7 +217,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
             // A success whose body is broken fails its caller's shape check;
             // a failure simply carries no decoded body.
             if (decoded.broken && success)
-                throw JsonError("the server's answer is not valid JSON");
+                throw RecordError("the server's answer is not valid JSON");
             response.json = std::move(decoded.json);
         }
         if (!success)
@@ -301,7 +303,7 @@ QCoro::Task<HttpClient::Hop> HttpClient::exchangeShared(const QUrl& url, const Q
     if (request.cancel)
         request.cancel->m_abort = nullptr;
     if (sinkFailed)
-        throw std::runtime_error("cannot write the downloaded data");
+        throw PlatformError("cannot write the downloaded data");
     if (request.cancel && request.cancel->cancelled())
         throw HttpError(HttpError::Kind::Cancelled, "cancelled");
     if (timedOut)
@@ -334,7 +336,7 @@ QCoro::Task<HttpClient::Hop> HttpClient::exchangeShared(const QUrl& url, const Q
     if (request.sink && success) {
         const QByteArray rest = r->readAll();
         if (request.sink->write(rest) != rest.size())
-            throw std::runtime_error("cannot write the downloaded data");
+            throw PlatformError("cannot write the downloaded data");
         hop.written += rest.size();
     } else {
         hop.body = r->readAll();
@@ -641,7 +643,7 @@ QCoro::Task<HttpClient::Hop> HttpClient::exchangeAlone(const QUrl& url, const QB
         co_return hop;
     if (request.sink && success) {
         if (request.sink->write(reader.body) != reader.body.size())
-            throw std::runtime_error("cannot write the downloaded data");
+            throw PlatformError("cannot write the downloaded data");
         hop.written = reader.body.size();
         if (request.progress)
             request.progress(hop.written, hop.contentLength.value_or(-1));

@@ -103,7 +103,7 @@ struct HttpResponse {
     std::optional<qint64> contentLength;
 
     // The body as the JSON shape the caller expects; anything else (another
-    // content type, another shape) fails like a malformed answer.
+    // content type, another shape) throws RecordError, as a malformed answer.
     [[nodiscard]] const Json& expect(Json::Type type) const;
 };
 
