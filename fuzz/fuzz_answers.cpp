@@ -19,10 +19,9 @@
 namespace {
 
 const QString kServer = QStringLiteral("http://127.0.0.1:9");
-const QString kActionFailed =
-    QStringLiteral("Не удалось выполнить действие. Проверь свободное место и попробуй снова.");
 const QString kPlaybackFailed =
     QStringLiteral("Не удалось воспроизвести трек. Проверь файл и подключение.");
+const QString kUnreadableAnswer = QStringLiteral("Сервер ответил непонятно. Попробуй позже.");
 
 ControllerHarness* harness = nullptr;
 InProcessNetwork* network = nullptr;
@@ -98,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         await(c.recommend());
     } else if (key == u"A1") {
         const auto [signedIn, notice] = await(signIn(c));
-        // An answer of the wrong shape is the general notice, nothing else.
-        FUZZ_CHECK_SEEING(signedIn || notice == kActionFailed, notice);
+        // An answer of the wrong shape says so, nothing else.
+        FUZZ_CHECK_SEEING(signedIn || notice == kUnreadableAnswer, notice);
     } else if (key == u"D1") {
         c.query = QStringLiteral("night");
         await(c.searchExternal());
@@ -109,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ExternalTrack(QStringLiteral("fake-1-1"), QStringLiteral("soundcloud"),
                           QStringLiteral("Broken Dreams"), QStringLiteral("Северный Свет"),
                           QStringLiteral("https://soundcloud.com/fake-1-1"), 286.6)));
-        FUZZ_CHECK_SEEING(c.message.isEmpty() || c.message == kActionFailed ||
+        FUZZ_CHECK_SEEING(c.message.isEmpty() || c.message == kUnreadableAnswer ||
                               c.message == kPlaybackFailed,
                           c.message);
         FUZZ_CHECK(!c.resolvingUrl);

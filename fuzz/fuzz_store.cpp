@@ -15,8 +15,9 @@
 
 namespace {
 
-const QString kActionFailed =
-    QStringLiteral("Не удалось выполнить действие. Проверь свободное место и попробуй снова.");
+// A stored value the player cannot read is neither the disk's fault nor the
+// server's.
+const QString kActionFailed = QStringLiteral("Не удалось выполнить действие. Попробуй снова.");
 
 ControllerHarness* harness = nullptr;
 sqlite3* db = nullptr;

@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -206,6 +208,18 @@ double discoveryFrom(const Json& value) {
     return expect(value, Json::Type::Number, QStringLiteral("discovery")).toDouble();
 }
 
+// A cached value the player cannot read is a failure of the store, not a
+// malformed answer of the server's, though the same records decode both.
+template <typename Decode> auto stored(Decode decode) {
+    return [decode](const auto& value) {
+        try {
+            return decode(value);
+        } catch (const RecordError& e) {
+            throw StoreError(std::string("a cached value cannot be read: ") + e.what());
+        }
+    };
+}
+
 } // namespace
 
 struct AppController::StoreLoad {
@@ -335,15 +349,18 @@ std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString
     return std::unique_ptr<StoreLoad>(new StoreLoad{
         folder,
         std::move(opened),
-        s.readDecodedAside(QStringLiteral("tracks"), keepAside(tracksFrom, &RankingInputs::tracks)),
-        s.readDecoded(QStringLiteral("mixes"), mixesFrom),
-        s.readDecoded(QStringLiteral("stats"), objectFrom(QStringLiteral("stats"))),
-        s.readParsedAside(QStringLiteral("events"), keepAside(historyFrom, &RankingInputs::events)),
-        s.readDecodedAside(
-            QStringLiteral("embeddings"),
-            keepAside(objectFrom(QStringLiteral("embeddings")), &RankingInputs::embeddings)),
-        s.readDecoded(QStringLiteral("hidden"), keep(hiddenFrom, &RankingInputs::hidden)),
-        s.readDecoded(QStringLiteral("discovery"), keep(discoveryFrom, &RankingInputs::discovery)),
+        s.readDecodedAside(QStringLiteral("tracks"),
+                           keepAside(stored(tracksFrom), &RankingInputs::tracks)),
+        s.readDecoded(QStringLiteral("mixes"), stored(mixesFrom)),
+        s.readDecoded(QStringLiteral("stats"), stored(objectFrom(QStringLiteral("stats")))),
+        s.readParsedAside(QStringLiteral("events"),
+                          keepAside(stored(historyFrom), &RankingInputs::events)),
+        s.readDecodedAside(QStringLiteral("embeddings"),
+                           keepAside(stored(objectFrom(QStringLiteral("embeddings"))),
+                                     &RankingInputs::embeddings)),
+        s.readDecoded(QStringLiteral("hidden"), keep(stored(hiddenFrom), &RankingInputs::hidden)),
+        s.readDecoded(QStringLiteral("discovery"),
+                      keep(stored(discoveryFrom), &RankingInputs::discovery)),
         // Queued on the same workers after the decodings, so they have all
         // started when it waits for them, however few the workers are.
         // (Made last: the members of a braced list are made in order, so
@@ -593,7 +610,32 @@ void AppController::noticeFailure() {
     notice(explain(std::current_exception()));
 }
 
+namespace {
+
+// The failures of the disk itself (full, failing, unwritable, a file that
+// cannot be opened or is damaged), as opposed to a busy lock or a store that
+// is being closed.
+bool isDiskFailure(const StoreError& e) {
+    switch (e.code() & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_NOLFS:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 QString AppController::explain(const std::exception_ptr& error) {
+    static const QString diskText =
+        QStringLiteral("Не удалось выполнить действие. Проверь свободное место и попробуй снова.");
     try {
         std::rethrow_exception(error);
     } catch (const HttpError& e) {
@@ -606,6 +648,10 @@ QString AppController::explain(const std::exception_ptr& error) {
                 return text.toString();
         }
         return QStringLiteral("Сервер недоступен. Скачанная музыка продолжает работать.");
+    } catch (const RecordError& e) {
+        // The server answered, but not in the shape the player reads.
+        qCWarning(lcController) << "malformed answer:" << e.what();
+        return QStringLiteral("Сервер ответил непонятно. Попробуй позже.");
     } catch (const KeyringError& e) {
         qCWarning(lcController) << "keyring:" << e.what();
         switch (e.operation()) {
@@ -617,10 +663,19 @@ QString AppController::explain(const std::exception_ptr& error) {
             return QStringLiteral("Не удалось удалить вход: связка ключей недоступна.");
         }
         return {};
+    } catch (const PlatformError& e) {
+        qCWarning(lcController) << "files:" << e.what();
+        return diskText;
+    } catch (const StoreError& e) {
+        qCWarning(lcController) << "store:" << e.what();
+        if (isDiskFailure(e))
+            return diskText;
+    } catch (const std::exception& e) {
+        qCWarning(lcController) << "failed:" << e.what();
     } catch (...) {
-        return QStringLiteral(
-            "Не удалось выполнить действие. Проверь свободное место и попробуй снова.");
+        qCWarning(lcController) << "failed with an unknown error";
     }
+    return QStringLiteral("Не удалось выполнить действие. Попробуй снова.");
 }
 
 // ------------------------------------------------------------- QML access

@@ -219,7 +219,7 @@ QCoro::Task<> AppController::_playExternalNow(const ExternalTrack& ext, const Ht
     const Json& body = answer.expect(Json::Type::Object);
     const Json& streamPath = body[u"stream_path"];
     if (!streamPath.isString() || !isAudioPath(streamPath.toString()))
-        throw std::runtime_error("Invalid audio path");
+        throw RecordError("Invalid audio path");
     co_await _checkpointBeforeMoving();
     eventId.reset();
     listened = 0;

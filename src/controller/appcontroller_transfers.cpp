@@ -75,7 +75,7 @@ QCoro::Task<> AppController::download(Track requested) {
     }
     if (!isFileNameId(id) || !dataDir) {
         notice(explain(std::make_exception_ptr(
-            std::runtime_error("refusing to save a download under the id " + id.toStdString()))));
+            RecordError("refusing to save a download under the id " + id.toStdString()))));
         notify();
         co_return;
     }
@@ -196,7 +196,7 @@ QCoro::Task<> AppController::uploadOne(const QString& path) {
             // One chunk in memory at a time, however large the file.
             QByteArray chunk = file.read(std::min(chunkBytes, size - offset));
             if (chunk.isEmpty())
-                throw std::runtime_error("File changed during upload");
+                throw PlatformError("File changed during upload");
             const qint64 length = chunk.size();
             co_await http->send(authorized(routes::U2(server, uploadId, offset, std::move(chunk))));
             offset += length;

@@ -103,16 +103,23 @@ struct HttpResponse {
     std::optional<qint64> contentLength;
 
     // The body as the JSON shape the caller expects; anything else (another
-    // content type, another shape) fails like a malformed answer.
+    // content type, another shape) throws RecordError, as a malformed answer.
     [[nodiscard]] const Json& expect(Json::Type type) const;
 };
 
 // The client every server request goes through: time-outs for connecting,
 // sending and receiving, redirects followed by hand (at most five, only to
 // http(s), never from https to http, without the token when they leave the
-// server's origin, and never with a request body to another origin),
-// persistent connections, and JSON answers decoded off the UI thread when
-// they are large.
+// server's origin, and never with a request body to another origin), and
+// JSON answers decoded off the UI thread when they are large.
+//
+// GET and HEAD go over Qt's persistent connections. Every other method
+// changes something on the server and goes out exactly once, on a
+// connection of its own: Qt sends a request again by itself when its
+// connection closes before the answer, and a second "create" makes a second
+// playlist, a second upload chunk lands at an offset the server has left.
+// Here a connection lost before the answer fails the request like any other
+// lost connection.
 class HttpClient {
 public:
     static constexpr std::chrono::seconds connectTimeout{8};
@@ -121,7 +128,9 @@ public:
     static constexpr int maxRedirects = 5;
 
     HttpClient();
-    // Over a manager of the caller's, such as one that answers in-process.
+    // Over a manager of the caller's, such as one that answers in-process:
+    // every request goes through it, as it has no connection of Qt's to be
+    // sent again on.
     explicit HttpClient(std::unique_ptr<QNetworkAccessManager> manager);
     ~HttpClient();
 
@@ -137,7 +146,24 @@ public:
     void close();
 
 private:
+    struct Hop;
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+    // One request over Qt's shared connections.
+    QCoro::Task<Hop> exchangeShared(const QUrl& url, const QByteArray& method,
+                                    const Headers& headers, const QByteArray& body,
+                                    const HttpRequest& request);
+    // One request on a connection opened for it alone and never sent again.
+    QCoro::Task<Hop> exchangeAlone(const QUrl& url, const QByteArray& method,
+                                   const Headers& headers, const QByteArray& body,
+                                   const HttpRequest& request);
+    [[nodiscard]] std::chrono::milliseconds phase(std::chrono::milliseconds limit) const {
+        return std::min(limit, timeoutCap);
+    }
+
     std::unique_ptr<QNetworkAccessManager> m_manager;
+    // Parent of the connections exchangeAlone opens, so that close() finds them.
+    std::unique_ptr<QObject> m_alone;
+    bool m_managerOnly = false;
     bool m_closed = false;
 };
 

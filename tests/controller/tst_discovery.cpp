@@ -213,10 +213,8 @@ private Q_SLOTS:
         if (accepted) {
             QCOMPARE(c->current->id(), QStringLiteral("external-soundcloud-1"));
         } else {
-            QCOMPARE(
-                c->message,
-                QStringLiteral(
-                    "Не удалось выполнить действие. Проверь свободное место и попробуй снова."));
+            // The server answered, with something the player will not play.
+            QCOMPARE(c->message, QStringLiteral("Сервер ответил непонятно. Попробуй позже."));
             QVERIFY(!c->current);
         }
     }

@@ -178,6 +178,47 @@ private Q_SLOTS:
         QVERIFY(m_server->requestsFor("T3").isEmpty());
     }
 
+    // The server carries out a request and the connection breaks before its
+    // answer, on a connection the refresh left open: the request reached the
+    // server once (a second would make a second playlist, or send a chunk at
+    // an offset already passed), and the user hears that the server could
+    // not be reached.
+    void aLostAnswerIsNotSentAgain_data() {
+        QTest::addColumn<QByteArray>("route");
+        QTest::newRow("creating a playlist") << QByteArray("P3");
+        QTest::newRow("editing a track") << QByteArray("T3");
+        QTest::newRow("an upload chunk") << QByteArray("U2");
+        QTest::newRow("importing") << QByteArray("D4");
+    }
+    void aLostAnswerIsNotSentAgain() {
+        QFETCH(QByteArray, route);
+        QVERIFY(m_server->connectionCount() > 0);
+        FakeServer::Fault lost;
+        lost.drop = true;
+        lost.acted = true;
+        m_server->fail(route, lost);
+        QTemporaryDir files;
+        if (route == "P3") {
+            await(c->createMix("Вечер"));
+            QCOMPARE(m_server->playlists.size(), 3);
+        } else if (route == "T3") {
+            c->isAdmin = true;
+            await(c->editTrack(c->tracks[2], {{"title", "Новое имя"}, {"artist", "Кто-то"}}));
+        } else if (route == "U2") {
+            QFile f(files.filePath("song.mp3"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("0123456789");
+            f.close();
+            m_picked = {f.fileName()};
+            await(c->uploadFiles());
+        } else {
+            await(c->importExternal(ExternalTrack::fromJson(m_server->externalItems.at(0))));
+            QCOMPARE(m_server->importedUrls.size(), 1);
+        }
+        QCOMPARE(m_server->requestsFor(route).size(), 1);
+        QCOMPARE(c->message, kUnreachable);
+    }
+
     // ---- downloads
 
     void aDownloadReportsProgressAndLandsInTheFolder() {

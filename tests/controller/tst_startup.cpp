@@ -25,6 +25,10 @@ const QString kUnreachable =
     QStringLiteral("Сервер недоступен. Скачанная музыка продолжает работать.");
 const QString kSessionExpired =
     QStringLiteral("Сессия истекла. Подключись к серверу снова; скачанная музыка доступна.");
+const QString kNotUnderstood = QStringLiteral("Сервер ответил непонятно. Попробуй позже.");
+const QString kTryAgain = QStringLiteral("Не удалось выполнить действие. Попробуй снова.");
+
+using MakeError = std::function<std::exception_ptr()>;
 
 const QString kStoreSetAside = QStringLiteral(
     "Локальную базу не удалось прочитать: она сохранена рядом, библиотека загружена заново.");
@@ -105,6 +109,8 @@ void damage(const QString& folder, const QString& how) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(MakeError)
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -240,7 +246,7 @@ private Q_SLOTS:
 
         AppController& c = h.start();
         QVERIFY(c.ready);
-        QCOMPARE(c.message, kFailureText);
+        QCOMPARE(c.message, kTryAgain); // the disk is fine
         QCOMPARE(c.tracks.size(), 6);
         QCOMPARE(c.mixes.size(), 2);
         QCOMPARE(c.stats[u"plays"].toInt64(), 3); // before the bad key
@@ -483,7 +489,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         std::exception_ptr error;
         if (kind == 0) {
-            error = std::make_exception_ptr(StoreError("disk full"));
+            error = std::make_exception_ptr(StoreError("disk full", SQLITE_FULL));
         } else {
             std::optional<Json> decoded;
             if (!body.isEmpty())
@@ -493,6 +499,64 @@ private Q_SLOTS:
                           status ? std::optional<int>(status) : std::nullopt, decoded));
         }
         QCOMPARE(AppController::explain(error), text);
+    }
+
+    // Only a failure of the disk asks to check free space; an answer the
+    // player cannot read says so; anything else asks to try again.
+    void explainsEachKindOfFailure_data() {
+        QTest::addColumn<MakeError>("error");
+        QTest::addColumn<QString>("text");
+        const auto store = [](int code) -> MakeError {
+            return [code] { return std::make_exception_ptr(StoreError("failed", code)); };
+        };
+        QTest::newRow("a full disk") << store(SQLITE_FULL) << kFailureText;
+        QTest::newRow("a failed write") << store(SQLITE_IOERR_WRITE) << kFailureText;
+        QTest::newRow("a store that cannot be opened") << store(SQLITE_CANTOPEN) << kFailureText;
+        QTest::newRow("a read-only store") << store(SQLITE_READONLY_DIRECTORY) << kFailureText;
+        QTest::newRow("a busy store") << store(SQLITE_BUSY) << kTryAgain;
+        QTest::newRow("a closed store") << store(0) << kTryAgain;
+        QTest::newRow("a folder that cannot be made") << MakeError([] {
+            return std::make_exception_ptr(PlatformError("cannot create the folder"));
+        }) << kFailureText;
+        QTest::newRow("an unreachable keyring") << MakeError([] {
+            return std::make_exception_ptr(
+                KeyringError(KeyringError::Operation::Read, "no Secret Service"));
+        }) << QStringLiteral("Не удалось прочитать вход: связка ключей недоступна.");
+        const auto expecting = [](std::optional<Json> body) -> MakeError {
+            return [body] {
+                HttpResponse answer;
+                answer.json = body;
+                try {
+                    (void)answer.expect(Json::Type::Object);
+                } catch (...) {
+                    return std::current_exception();
+                }
+                return std::exception_ptr();
+            };
+        };
+        QTest::newRow("an answer of another shape")
+            << expecting(Json(JsonArray{})) << kNotUnderstood;
+        QTest::newRow("an answer that is not JSON") << expecting(std::nullopt) << kNotUnderstood;
+        QTest::newRow("a record that does not fit") << MakeError([] {
+            try {
+                (void)Track::fromServer(Json(JsonObject{{"id", Json(1)}}));
+            } catch (...) {
+                return std::current_exception();
+            }
+            return std::exception_ptr();
+        }) << kNotUnderstood;
+        QTest::newRow("a programming error")
+            << MakeError([] { return std::make_exception_ptr(std::logic_error("oops")); })
+            << kTryAgain;
+        QTest::newRow("not an exception")
+            << MakeError([] { return std::make_exception_ptr(5); }) << kTryAgain;
+    }
+    void explainsEachKindOfFailure() {
+        QFETCH(MakeError, error);
+        QFETCH(QString, text);
+        const std::exception_ptr failure = error();
+        QVERIFY(failure);
+        QCOMPARE(AppController::explain(failure), text);
     }
 
     // Loads ask for freed memory to go back to the system a little later. A

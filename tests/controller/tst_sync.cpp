@@ -2,8 +2,11 @@
 #include "support/await.h"
 #include "support/controllerharness.h"
 #include "support/fakeserver.h"
+#include "support/localhttpserver.h"
 
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -433,6 +436,106 @@ private Q_SLOTS:
         QCOMPARE(arrived.size(), arrives ? 1 : 0);
         if (arrives)
             QCOMPARE(arrived.first().headers.contains("authorization"), tokenArrives);
+    }
+
+    // A request that changes something is read off a connection of its own:
+    // each way an answer can be framed, and each way it can fail to come.
+    void aPostReadsEveryShapeOfAnswer_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("thenClose");
+        QTest::addColumn<int>("failure"); // an HttpError::Kind, or -1 for none
+        const QByteArray json = "Content-Type: application/json\r\n";
+        const auto kind = [](HttpError::Kind k) { return int(k); };
+        QTest::newRow("with a length")
+            << "HTTP/1.1 201 Created\r\n" + json + "Content-Length: 11\r\n\r\n{\"id\":\"p1\"}"
+            << false << -1;
+        QTest::newRow("in chunks, with an extension and a trailer")
+            << "HTTP/1.1 200 OK\r\n" + json +
+                   "Transfer-Encoding: chunked\r\n\r\n4;x=y\r\n{\"id\r\n7\r\n\":\"p1\"}\r\n0\r\n"
+                   "X-Done: 1\r\n\r\n"
+            << false << -1;
+        QTest::newRow("up to the close")
+            << "HTTP/1.1 200 OK\r\n" + json + "\r\n{\"id\":\"p1\"}" << true << -1;
+        QTest::newRow("after 100 Continue")
+            << "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n" + json +
+                   "Content-Length: 11\r\n\r\n{\"id\":\"p1\"}"
+            << false << -1;
+        const QByteArray refusal = QStringLiteral("{\"error\":\"Неверное смещение\"}").toUtf8();
+        QTest::newRow("a refusal")
+            << "HTTP/1.1 409 Conflict\r\n" + json +
+                   "Content-Length: " + QByteArray::number(refusal.size()) + "\r\n\r\n" + refusal
+            << false << kind(HttpError::Kind::Status);
+        QTest::newRow("shorter than its length")
+            << "HTTP/1.1 200 OK\r\n" + json + "Content-Length: 40\r\n\r\n{\"id\":\"p1\"}" << true
+            << kind(HttpError::Kind::Interrupted);
+        QTest::newRow("chunks cut short")
+            << "HTTP/1.1 200 OK\r\n" + json + "Transfer-Encoding: chunked\r\n\r\n4\r\n{\"id\r\n"
+            << true << kind(HttpError::Kind::Interrupted);
+        QTest::newRow("not HTTP") << QByteArray("hello\r\n\r\n") << true
+                                  << kind(HttpError::Kind::NoResponse);
+        QTest::newRow("closed without a word")
+            << QByteArray() << true << kind(HttpError::Kind::NoResponse);
+        QTest::newRow("silence") << QByteArray() << false << kind(HttpError::Kind::TimedOut);
+    }
+    void aPostReadsEveryShapeOfAnswer() {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, thenClose);
+        QFETCH(int, failure);
+        // Reads the request (head and announced body), then says its piece.
+        QTcpServer tcp;
+        QVERIFY(tcp.listen(QHostAddress::LocalHost));
+        QByteArray received;
+        connect(&tcp, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* socket = tcp.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                received += socket->readAll();
+                const qsizetype end = received.indexOf("\r\n\r\n");
+                if (end < 0 || received.size() < end + 4 + 2) // the body is "{}"
+                    return;
+                socket->write(answer);
+                if (thenClose)
+                    socket->disconnectFromHost();
+            });
+        });
+        HttpClient http;
+        http.timeoutCap = std::chrono::milliseconds(300);
+        HttpRequest request;
+        request.method = "POST";
+        request.url =
+            QUrl(QStringLiteral("http://127.0.0.1:%1/api/playlists").arg(tcp.serverPort()));
+        request.json = Json(JsonObject{});
+        int failed = -1;
+        std::optional<HttpResponse> response;
+        try {
+            response = await(http.send(request));
+        } catch (const HttpError& e) {
+            failed = int(e.kind());
+            if (e.kind() == HttpError::Kind::Status)
+                QCOMPARE((*e.body())[u"error"].toString(), QStringLiteral("Неверное смещение"));
+        }
+        QCOMPARE(failed, failure);
+        QVERIFY(received.startsWith("POST /api/playlists HTTP/1.1\r\n"));
+        QVERIFY(received.endsWith("\r\n\r\n{}"));
+        if (response)
+            QCOMPARE(response->json->operator[](u"id").toString(), QStringLiteral("p1"));
+    }
+
+    // A request that carries credentials or changes something is never
+    // sent to a host whose certificate no one vouches for.
+    void aPostToAnUntrustedHostSendsNothing() {
+        LocalHttpServer untrusted;
+        QVERIFY(untrusted.listen(true));
+        HttpClient http;
+        HttpRequest request = routes::A1(untrusted.url("").toString(), "anna", "secret words");
+        std::optional<HttpError::Kind> failed;
+        try {
+            await(http.send(request));
+        } catch (const HttpError& e) {
+            failed = e.kind();
+        }
+        QCOMPARE(failed, HttpError::Kind::NoResponse);
+        QCOMPARE(untrusted.connectionCount(), 1);
+        QVERIFY(untrusted.requests().isEmpty());
     }
 
     void theTokenGoesOnlyToTheServer() {

@@ -89,7 +89,8 @@ private Q_SLOTS:
             case 6: {
                 ++tally.byFault["answer lost after acting"];
                 FakeServer::Fault lost;
-                lost.actThenDrop = true;
+                lost.drop = true;
+                lost.acted = true;
                 return lost;
             }
             case 7: {

@@ -553,12 +553,11 @@ void FakeServer::dispatch(QTcpSocket* socket, Recorded request, bool keepAlive) 
         c->waiting.reset();
         if (fault && fault->cutAfter >= 0) {
             sendCut(socket, route(request), *fault);
-        } else if (fault && fault->actThenDrop) {
-            route(request);
-            socket->abort();
         } else if (!fault || (fault->status == 0 && !fault->drop)) {
             answer(socket, request, keepAlive);
         } else if (fault->drop) {
+            if (fault->acted)
+                route(request);
             socket->abort();
         } else {
             Response r;

@@ -56,8 +56,9 @@ public:
         QByteArray contentType = "application/json";
         int delayMs = 0;
         // Closes the connection without answering (after delayMs). Qt's client
-        // sends a request again by itself when a reused connection closes
-        // before any answer, so a dropped request may arrive more than once.
+        // sends a GET again by itself when its connection closes before any
+        // answer, so a dropped GET may arrive twice; the player's other
+        // requests go out once.
         bool drop = false;
         // How many matching requests it applies to; -1 for all of them.
         int times = -1;
@@ -71,11 +72,10 @@ public:
         // Content-Length, so its end is only the connection's end.
         qint64 cutAfter = -1;
         bool announceLength = true;
-        // Does what the request asks (after delayMs), then closes the
-        // connection without answering: the answer lost after the server
-        // acted, so the client cannot tell it apart from a request that
-        // never arrived.
-        bool actThenDrop = false;
+        // With drop: the request takes effect (a playlist made, a chunk kept)
+        // and only its answer is lost, as when a connection breaks on the
+        // way back.
+        bool acted = false;
     };
 
     struct Recorded {
