@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QException>
 #include <QFile>
 #include <QFileInfo>
 #include <QJSEngine>
@@ -670,6 +671,10 @@ QString AppController::explain(const std::exception_ptr& error) {
         qCWarning(lcController) << "store:" << e.what();
         if (isDiskFailure(e))
             return diskText;
+    } catch (const QUnhandledException& e) {
+        // A failure on a worker thread arrives wrapped; what it was is inside.
+        if (e.exception())
+            return explain(e.exception());
     } catch (const std::exception& e) {
         qCWarning(lcController) << "failed:" << e.what();
     } catch (...) {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QException>
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlComponent>
@@ -517,6 +518,10 @@ private Q_SLOTS:
         QTest::newRow("a closed store") << store(0) << kTryAgain;
         QTest::newRow("a folder that cannot be made") << MakeError([] {
             return std::make_exception_ptr(PlatformError("cannot create the folder"));
+        }) << kFailureText;
+        QTest::newRow("a file that cannot be written, on a worker") << MakeError([] {
+            return std::make_exception_ptr(
+                QUnhandledException(std::make_exception_ptr(PlatformError("cannot write"))));
         }) << kFailureText;
         QTest::newRow("an unreachable keyring") << MakeError([] {
             return std::make_exception_ptr(
