@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstring>
@@ -53,12 +54,22 @@ protected:
     }
 
 private:
+    // A listener may abort the reply (one that wants the headers only) or
+    // be gone once a signal returns: nothing more is emitted after that, as
+    // Qt's own replies emit nothing after an abort.
     void deliver() {
+        const QPointer<ScriptedReply> alive(this);
         if (isFinished())
             return;
         Q_EMIT metaDataChanged();
+        if (!alive || isFinished())
+            return;
         Q_EMIT downloadProgress(m_body.size(), m_body.size());
+        if (!alive || isFinished())
+            return;
         Q_EMIT readyRead();
+        if (!alive || isFinished())
+            return;
         finish();
     }
     void finish() {
