@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         await(c._openStore());
     } catch (...) {
         // What initialize and the account switches show for it.
-        FUZZ_CHECK(AppController::explain(std::current_exception()) == kActionFailed);
+        const QString notice = AppController::explain(std::current_exception());
+        FUZZ_CHECK_SEEING(notice == kActionFailed, notice);
         return 0;
     }
     FUZZ_CHECK(c.store != nullptr);

@@ -405,8 +405,14 @@ QCoro::Task<> AppController::finishLoad(std::unique_ptr<StoreLoad> load) {
     // fails as it should.
     if (ranked && ranked->sameAs(*this))
         lastRanking = std::move(ranked);
-    QCoro::Task<> ranking = _localSuggestionsAside();
-    co_await ranking;
+    try {
+        QCoro::Task<> ranking = _localSuggestionsAside();
+        co_await ranking;
+    } catch (const RecordError& e) {
+        // The values ranked (fingerprints of the wrong shape, say) are the
+        // cached ones: a failure of the store's content, not of an answer.
+        throw StoreError(std::string("a cached value cannot be ranked: ") + e.what());
+    }
     // Walking the heaps blocks allocations while it runs, which must not
     // hold up the start.
     releaseFreedMemorySoon(std::chrono::seconds(3));
