@@ -824,6 +824,16 @@ public:
         setPlaying(true);
     }
 
+    // A play after a failed load loads the source again instead of reporting
+    // playback of nothing. True when it did.
+    QCoro::Task<bool> reloadIfFailed() {
+        if (!m_loadFailed || !m_source)
+            co_return false;
+        QCoro::Task<> loading = load();
+        co_await loading;
+        co_return true;
+    }
+
     // Without an engine nothing plays; saying so beats a silent "playing".
     bool unavailable() {
         if (m_handle)
@@ -874,11 +884,9 @@ QCoro::Task<> MpvPlayer::play() {
     const Turn turn = co_await d->turn();
     if (!turn || d->unavailable())
         co_return;
-    if (d->m_loadFailed && d->m_source) {
-        QCoro::Task<> loading = d->load();
-        co_await loading;
+    QCoro::Task<bool> reloading = d->reloadIfFailed();
+    if (co_await reloading)
         co_return;
-    }
     d->m_running = true;
     if (d->state.completed) {
         // A finished source starts over.
@@ -908,10 +916,10 @@ QCoro::Task<> MpvPlayer::playOrPause() {
     const bool resume = !d->state.playing;
     if (resume && d->unavailable())
         co_return;
-    if (resume && d->m_loadFailed && d->m_source) {
-        QCoro::Task<> loading = d->load();
-        co_await loading;
-        co_return;
+    if (resume) {
+        QCoro::Task<bool> reloading = d->reloadIfFailed();
+        if (co_await reloading)
+            co_return;
     }
     d->m_running = resume;
     d->m_idleMeansPaused = true;

@@ -104,14 +104,15 @@ struct HttpClient::Hop {
 };
 
 HttpClient::HttpClient()
-    : HttpClient(std::make_unique<QNetworkAccessManager>()) {
-    m_managerOnly = false;
-}
+    : HttpClient(std::make_unique<QNetworkAccessManager>(), false) {}
 
 HttpClient::HttpClient(std::unique_ptr<QNetworkAccessManager> manager)
+    : HttpClient(std::move(manager), true) {}
+
+HttpClient::HttpClient(std::unique_ptr<QNetworkAccessManager> manager, bool managerOnly)
     : m_manager(std::move(manager))
     , m_alone(std::make_unique<QObject>())
-    , m_managerOnly(true) {
+    , m_managerOnly(managerOnly) {
     // Redirects are followed by send() itself, which knows where the token may go.
     m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }

@@ -146,6 +146,7 @@ public:
     void close();
 
 private:
+    HttpClient(std::unique_ptr<QNetworkAccessManager> manager, bool managerOnly);
     struct Hop;
     using Headers = QList<QPair<QByteArray, QByteArray>>;
     // One request over Qt's shared connections.
