@@ -1,12 +1,12 @@
 #include "audio/mpvplayer.h"
 #include "audio/tavuneaudio.h"
 #include "controller/appcontroller.h"
-#include "controller/tasks.h"
+#include "async/tasks.h"
 #include "covercache.h"
 #include "firstinput.h"
-#include "graphicspreload.h"
+#include "platform/graphicspreload.h"
 #include "mpris.h"
-#include "singleinstance.h"
+#include "platform/singleinstance.h"
 #include "tavunetheme.h"
 
 #include <QDBusConnection>

@@ -1,5 +1,6 @@
 #include "audio/mpvplayer.h"
 
+#include "async/turnqueue.h"
 #include "audio/libmpv.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <clocale>
 #include <condition_variable>
 #include <coroutine>
-#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -103,107 +103,12 @@ QByteArray seekArgument(qint64 positionUs) {
 }
 
 // Operations of every player take their turn here, in the order they asked.
-// Everything runs on the UI thread, so a queue of suspended coroutines is the
-// whole lock.
-class EngineLock {
-public:
-    struct Waiter {
-        std::coroutine_handle<> handle;
-        const void* owner;
-        std::shared_ptr<bool> abandoned;
-    };
-
-    bool tryTake() {
-        if (m_busy)
-            return false;
-        m_busy = true;
-        return true;
-    }
-
-    void enqueue(Waiter w) { m_waiters.push_back(w); }
-
-    // Hands the lock straight to the next waiter, so nobody can overtake it.
-    void release() {
-        if (m_waiters.empty()) {
-            m_busy = false;
-            return;
-        }
-        const Waiter next = m_waiters.front();
-        m_waiters.pop_front();
-        next.handle.resume();
-    }
-
-    // A player that goes away wakes its queued operations without the lock;
-    // they return at once.
-    void abandon(const void* owner) {
-        std::vector<Waiter> gone;
-        for (auto it = m_waiters.begin(); it != m_waiters.end();) {
-            if (it->owner == owner) {
-                gone.push_back(*it);
-                it = m_waiters.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (const Waiter& w : gone) {
-            *w.abandoned = true;
-            w.handle.resume();
-        }
-    }
-
-private:
-    bool m_busy = false;
-    std::deque<Waiter> m_waiters;
-};
-
-EngineLock& engineLock() {
-    static EngineLock lock;
+TurnQueue& engineLock() {
+    static TurnQueue lock;
     return lock;
 }
 
-// Holds the engine lock for one operation.
-class Turn {
-public:
-    Turn() = default;
-    explicit Turn(bool held)
-        : m_held(held) {}
-    Turn(Turn&& other) noexcept
-        : m_held(std::exchange(other.m_held, false)) {}
-    Turn& operator=(Turn&& other) noexcept {
-        if (this != &other) {
-            reset();
-            m_held = std::exchange(other.m_held, false);
-        }
-        return *this;
-    }
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
-    ~Turn() { reset(); }
-
-    explicit operator bool() const { return m_held; }
-
-private:
-    void reset() {
-        if (std::exchange(m_held, false))
-            engineLock().release();
-    }
-    bool m_held = false;
-};
-
-// The flag lives on the heap, so the awaiter may be copied freely. (Awaiters
-// here have constructors: g++ 12 destroys an aggregate-initialised awaiter of
-// a co_await twice.)
-struct TurnAwaiter {
-    explicit TurnAwaiter(const void* owner)
-        : owner(owner) {}
-
-    const void* owner;
-    std::shared_ptr<bool> abandoned = std::make_shared<bool>(false);
-
-    bool await_ready() { return engineLock().tryTake(); }
-    void await_suspend(std::coroutine_handle<> h) { engineLock().enqueue({h, owner, abandoned}); }
-    Turn await_resume() { return Turn(!*abandoned); }
-};
+using Turn = TurnQueue::Turn;
 
 // A string list for libmpv, alive as long as this object.
 class NodeList {
@@ -463,7 +368,7 @@ public:
         const bool ready = co_await initDone();
         if (!ready)
             co_return Turn{};
-        Turn turn = co_await TurnAwaiter{this};
+        Turn turn = co_await engineLock().take(this);
         co_return turn;
     }
 

@@ -1,5 +1,5 @@
 #include "controller/appcontroller.h"
-#include "controller/tasks.h"
+#include "async/tasks.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -24,10 +24,6 @@
 Q_LOGGING_CATEGORY(lcController, "tavune.controller")
 
 namespace {
-
-const QString kKeyServer = QStringLiteral("server");
-const QString kKeyUsername = QStringLiteral("username");
-const QString kKeyToken = QStringLiteral("token");
 
 constexpr int kNoticeMs = 8000;
 
@@ -242,8 +238,8 @@ QCoro::Task<> AppController::initialize() {
     std::exception_ptr failure;
     std::unique_ptr<StoreLoad> early;
     try {
-        server = m_platform.preferences->value(kKeyServer).value_or(QString());
-        username = m_platform.preferences->value(kKeyUsername).value_or(defaultUsername());
+        server = m_platform.preferences->value(prefkeys::server).value_or(QString());
+        username = m_platform.preferences->value(prefkeys::username).value_or(defaultUsername());
         // The library of the account signed in last starts loading on the
         // store's thread while the keyring looks for the token; it is used
         // only if the token is there, and a store that does not exist yet is
@@ -256,7 +252,7 @@ QCoro::Task<> AppController::initialize() {
         // Without a saved server there is no account to sign in to, and the
         // keyring is not asked (a desktop without one starts quietly).
         if (!server.isEmpty())
-            token = (co_await secureStorage->read(kKeyToken)).value_or(QString());
+            token = (co_await secureStorage->read(kTokenKey)).value_or(QString());
     } catch (...) {
         // Without readable preferences or a reachable keyring the player still
         // starts, in demo mode, and says why.

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "audio/tavuneaudio.h"
-#include "controller/httpclient.h"
+#include "net/httpclient.h"
 #include "controller/listmodels.h"
-#include "controller/platform.h"
-#include "controller/routes.h"
+#include "platform/platform.h"
+#include "net/routes.h"
 #include "models/history.h"
 #include "models/json.h"
 #include "models/records.h"

@@ -1,5 +1,5 @@
 #include "controller/appcontroller.h"
-#include "controller/routes.h"
+#include "net/routes.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -13,10 +13,6 @@ namespace {
 const QString kWait = QStringLiteral("Дождись завершения загрузки или синхронизации.");
 const QString kNeedsHttps =
     QStringLiteral("Для сервера нужен HTTPS. HTTP разрешён только для локальной разработки.");
-
-const QString kKeyServer = QStringLiteral("server");
-const QString kKeyUsername = QStringLiteral("username");
-const QString kKeyToken = QStringLiteral("token");
 
 } // namespace
 
@@ -141,13 +137,13 @@ void AppController::takeIdentity(const Identity& next) {
 
 QCoro::Task<> AppController::persistIdentity(Identity next) {
     if (next.demo) {
-        co_await secureStorage->remove(kKeyToken);
-        m_platform.preferences->remove(kKeyServer);
-        m_platform.preferences->remove(kKeyUsername);
+        co_await secureStorage->remove(kTokenKey);
+        m_platform.preferences->remove(prefkeys::server);
+        m_platform.preferences->remove(prefkeys::username);
     } else {
-        co_await secureStorage->write(kKeyToken, next.token);
-        m_platform.preferences->setValue(kKeyServer, next.server);
-        m_platform.preferences->setValue(kKeyUsername, next.username);
+        co_await secureStorage->write(kTokenKey, next.token);
+        m_platform.preferences->setValue(prefkeys::server, next.server);
+        m_platform.preferences->setValue(prefkeys::username, next.username);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "controller/appcontroller.h"
-#include "controller/routes.h"
-#include "controller/tasks.h"
+#include "net/routes.h"
+#include "async/tasks.h"
 
 #include <QCoroFuture>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 #include "controller/appcontroller.h"
-#include "controller/tasks.h"
+#include "async/tasks.h"
 #include "models/helpers.h"
 
 #include <QHash>

@@ -1,5 +1,5 @@
 #include "controller/appcontroller.h"
-#include "controller/routes.h"
+#include "net/routes.h"
 
 #include <QHash>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "guessgame.h"
 
-#include "controller/tasks.h"
+#include "async/tasks.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "controller/routes.h"
+#include "net/routes.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
 #include "support/fakeserver.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/platform.h"
+#include "platform/platform.h"
 
 #include <QMap>
 

@@ -1,4 +1,4 @@
-#include "controller/routes.h"
+#include "net/routes.h"
 #include "covercache.h"
 #include "models/helpers.h"
 #include "shellwindow.h"

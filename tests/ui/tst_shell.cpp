@@ -1,5 +1,5 @@
 #include "firstinput.h"
-#include "graphicspreload.h"
+#include "platform/graphicspreload.h"
 #include "shellwindow.h"
 #include "support/await.h"
 #include "support/controllerharness.h"

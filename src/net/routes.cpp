@@ -1,4 +1,4 @@
-#include "controller/routes.h"
+#include "net/routes.h"
 
 namespace routes {
 namespace {

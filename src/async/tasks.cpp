@@ -1,4 +1,4 @@
-#include "controller/tasks.h"
+#include "async/tasks.h"
 
 #include <QLoggingCategory>
 #include <QThreadPool>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/httpclient.h"
+#include "net/httpclient.h"
 
 #include <QStringList>
 

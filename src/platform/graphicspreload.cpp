@@ -1,4 +1,4 @@
-#include "graphicspreload.h"
+#include "platform/graphicspreload.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "controller/httpclient.h"
-#include "controller/platform.h"
+#include "net/httpclient.h"
+#include "platform/platform.h"
 #include "models/records.h"
 
 #include <QCoroFuture>

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/platformerror.h"
+
+#include <QString>
+
+#include <optional>
+
+// Preferences of string values in an INI file.
+class Preferences {
+public:
+    // The default file of the user's configuration folder.
+    Preferences();
+    explicit Preferences(QString file);
+
+    // Throws PlatformError when the file exists but cannot be read or parsed.
+    [[nodiscard]] std::optional<QString> value(const QString& key) const;
+    void setValue(const QString& key, const QString& value);
+    void remove(const QString& key);
+
+    [[nodiscard]] const QString& file() const { return m_file; }
+
+private:
+    QString m_file;
+};
+
+// The preferences the player keeps: the signed-in account's server and user.
+namespace prefkeys {
+inline const QString server = QStringLiteral("server");
+inline const QString username = QStringLiteral("username");
+} // namespace prefkeys
