@@ -177,7 +177,8 @@ int main(int argc, char* argv[]) {
     // The last seconds listened are stored before anything closes.
     QCoro::Task<> finishing = controller.finish();
     QCoro::waitFor(finishing);
-    controller.dispose();
+    QCoro::Task<> disposing = controller.dispose();
+    QCoro::waitFor(disposing);
     controllerProvider::unbind();
     CoverCache::bind(nullptr);
     return rc;

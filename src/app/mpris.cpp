@@ -294,12 +294,8 @@ QVariantMap MprisService::metadata() {
     std::optional<Track> track;
     if (m_controller->current->id() == now->id)
         track = m_controller->current;
-    else
-        for (const Track& t : m_controller->tracks)
-            if (t.id() == now->id) {
-                track = t;
-                break;
-            }
+    else if (const Track* known = m_controller->trackById(now->id))
+        track = *known;
 
     m.insert(QStringLiteral("xesam:title"), now->title);
     m.insert(QStringLiteral("xesam:artist"), QStringList{now->artist});

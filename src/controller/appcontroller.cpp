@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -83,18 +84,14 @@ AppController::AppController(TavuneAudio* audio, Platform platform, QObject* par
 }
 
 AppController::~AppController() {
-    dispose();
-    // Operations still under way hold this controller in their frames. With
-    // the client closed their requests fail at once and the store finishes
-    // what was posted, so they end within moments; let them, rather than
+    close();
+    // An owner that did not await dispose() must not leave operations to
     // resume into freed memory.
-    const QDeadlineTimer deadline(5000);
-    while ((RunningTask::count() > 0 || refreshing || syncing || busy || switchingAccount ||
-            externalSearching || !downloads.isEmpty()) &&
-           !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (deadline.hasExpired())
-        qCWarning(lcController) << "operations still running when the controller went away";
+    if (!m_settled && operationsRunning()) {
+        qCWarning(lcController) << "the controller goes away before dispose() ended";
+        QCoro::Task<> disposing = dispose();
+        QCoro::waitFor(disposing);
+    }
 }
 
 void AppController::subscribeToPlayer() {
@@ -384,6 +381,7 @@ QCoro::Task<> AppController::finishLoad(std::unique_ptr<StoreLoad> load) {
     std::shared_ptr<const RankingInputs> ranked = co_await early;
     std::optional<QList<Track>> loadedTracks = co_await load->tracks;
     tracks = loadedTracks ? std::move(*loadedTracks) : QList<Track>();
+    indexTracks();
     std::optional<QList<Mix>> loadedMixes = co_await load->mixes;
     mixes = loadedMixes ? std::move(*loadedMixes) : QList<Mix>();
     std::optional<JsonObject> loadedStats = co_await load->stats;
@@ -497,8 +495,7 @@ QCoro::Task<> AppController::_seedDemo() {
     for (int i = 0; i < 6; ++i) {
         const QString from = assets.filePath(QStringLiteral("assets/audio/demo_%1.wav").arg(i));
         const QString to = folder.filePath(QStringLiteral("demo_%1.wav").arg(i));
-        // (A named future: g++ 12 destroys some temporaries of a co_await
-        // expression twice.)
+        // (Named first: see async/tasks.h.)
         QFuture<qint64> copying = QtConcurrent::run(copyAsset, from, to);
         const qint64 bytes = co_await copying;
         Track::Fields f;
@@ -516,6 +513,7 @@ QCoro::Task<> AppController::_seedDemo() {
         f.localPath = to;
         tracks.append(Track(std::move(f)));
     }
+    indexTracks();
     mixes = {
         Mix(QStringLiteral("demo-night"), QStringLiteral("После полуночи"),
             {QStringLiteral("demo-0"), QStringLiteral("demo-2"), QStringLiteral("demo-5")}),
@@ -549,7 +547,24 @@ QCoro::Task<> AppController::finish() {
     }
 }
 
-void AppController::dispose() {
+bool AppController::operationsRunning() const {
+    return RunningTask::count() > 0 || refreshing || syncing || busy || switchingAccount ||
+           externalSearching || !downloads.isEmpty();
+}
+
+QCoro::Task<> AppController::dispose() {
+    close();
+    // The store finishes what was posted and failed requests end their
+    // operations within moments; each looks at its state again as it ends.
+    const QDeadlineTimer deadline(5000);
+    while (operationsRunning() && !deadline.hasExpired())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    if (operationsRunning())
+        qCWarning(lcController) << "operations still running when the controller went away";
+    m_settled = true;
+}
+
+void AppController::close() {
     if (m_disposed)
         return;
     m_disposed = true;

@@ -130,6 +130,9 @@ public:
     double discovery = 0.45;
     QString eqPreset = QStringLiteral("Выключен");
     QList<Track> tracks;
+    // Where each track of `tracks` is, by id: made again by indexTracks()
+    // whenever `tracks` becomes another list. trackPosition() reads it.
+    QHash<QString, qsizetype> trackIndex;
     QList<Mix> mixes;
     QList<Suggestion> suggestions;
     QList<Track> queue;
@@ -217,7 +220,12 @@ public:
     static QCoro::Task<> dropLoad(std::unique_ptr<StoreLoad> load);
     QCoro::Task<> _seedDemo();
     QCoro::Task<> savePlayback();
-    void dispose();
+    // Lets go of the player, the timers, the network and the store, then
+    // waits (up to 5 s) for the operations still under way to end: they hold
+    // this controller in their frames, and with the client closed their
+    // requests fail at once. Whoever owns the controller awaits it before
+    // destroying it.
+    QCoro::Task<> dispose();
     // The last step before the program ends (window, media controls' Quit,
     // SIGTERM): the playing track's listening is stored and queued, and only
     // then does the store close.
@@ -247,9 +255,16 @@ public:
     // gives the engine the address they end at, with the token only when
     // that is still the server's origin.
     QCoro::Task<StreamSource> _streamSource(HttpRequest route);
+    // Opens `source` in the engine as `track`; then, unless a later play
+    // request came meanwhile, starts a listening event when `listening` and
+    // gives the engine the listener's volume and speed.
+    QCoro::Task<> _openAndPlay(StreamSource source, Track track, QString album, int serial,
+                               bool listening);
 
     // ---- Library refresh and offline sync
     QCoro::Task<> refresh(bool force = false);
+    // The server's playlists with their tracks, each playlist's read in turn.
+    QCoro::Task<QList<Mix>> _serverMixes(HttpResponse playlists);
     QCoro::Task<> sync();
     QCoro::Task<> _checkpoint(bool skipped = false);
     // The checkpoint of a track being left, paused or replaced: a failure is
@@ -317,6 +332,12 @@ public:
     QCoro::Task<> setDiscovery(double value);
     // The library's record of the track, or the track itself when the library has none.
     [[nodiscard]] Track latest(const Track& track) const;
+    // The place in `tracks` of the track with that id; -1 when there is none.
+    [[nodiscard]] qsizetype trackPosition(const QString& id) const;
+    // The library's track with that id; null when there is none.
+    [[nodiscard]] const Track* trackById(const QString& id) const;
+    // Makes `trackIndex` for `tracks` as it is now.
+    void indexTracks();
     QCoro::Task<> recommend();
     [[nodiscard]] static QString artistKey(const QString& name);
     [[nodiscard]] QList<Track> artistTracks(const QString& name) const;
@@ -531,7 +552,12 @@ private:
     void useSearchTexts(const QList<Track>& library, QStringList texts) const;
 
     Platform m_platform;
+    // What dispose() does before it waits; once.
+    void close();
+    [[nodiscard]] bool operationsRunning() const;
+
     bool m_disposed = false;
+    bool m_settled = false;
 };
 
 // Hands QML the controller that main created. QML reaches it as the

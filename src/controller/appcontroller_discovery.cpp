@@ -241,10 +241,8 @@ QCoro::Task<> AppController::_playExternalNow(const ExternalTrack& ext, const Ht
     const StreamSource source = co_await _streamSource(routes::D3(server, streamPath.toString()));
     if (serial != playSerial)
         co_return;
-    co_await audio->open(source.url, current->id(), current->title(), current->artist(),
-                         ext.source(), source.headers);
-    co_await audio->player()->setVolume(volume * 100);
-    co_await audio->player()->setRate(speed);
+    QCoro::Task<> opening = _openAndPlay(source, *current, ext.source(), serial, false);
+    co_await opening;
 }
 
 // ------------------------------------------------------------- discovery balance

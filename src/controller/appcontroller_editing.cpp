@@ -12,12 +12,8 @@ const QString kTrackSaved = QStringLiteral("Информация о треке �
 } // namespace
 
 void AppController::replaceTrack(const Track& next) {
-    for (Track& t : tracks) {
-        if (t.id() == next.id()) {
-            t = next;
-            break;
-        }
-    }
+    if (const qsizetype i = trackPosition(next.id()); i >= 0)
+        tracks[i] = next;
     if (current && current->id() == next.id())
         current = next;
 }
@@ -114,8 +110,7 @@ QCoro::Task<> AppController::toggleLike(Track track) {
     if (unhidden)
         queueAction(edit, routes::T5(t.id(), false));
     queueAction(edit, routes::T4(t.id(), liked));
-    // (Named first: g++ 12 destroys some temporaries of a co_await
-    // expression twice, and the edit holds closures.)
+    // (Named first, the edit holds closures: see async/tasks.h.)
     QCoro::Task<> saving = _saveEdit(std::move(edit));
     co_await saving;
     // The ranking runs aside: over a large library it takes longer than a

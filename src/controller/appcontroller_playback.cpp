@@ -35,10 +35,35 @@ const QList<std::pair<QString, QString>>& AppController::eqPresets() {
 }
 
 Track AppController::latest(const Track& track) const {
-    for (const Track& t : tracks)
-        if (t.id() == track.id())
-            return t;
-    return track;
+    const Track* known = trackById(track.id());
+    return known ? *known : track;
+}
+
+void AppController::indexTracks() {
+    trackIndex.clear();
+    trackIndex.reserve(tracks.size());
+    for (qsizetype i = 0; i < tracks.size(); ++i)
+        trackIndex.insert(tracks[i].id(), i);
+}
+
+qsizetype AppController::trackPosition(const QString& id) const {
+    const auto it = trackIndex.constFind(id);
+    if (it != trackIndex.cend() && *it < tracks.size() && tracks[*it].id() == id)
+        return *it;
+    // Every operation that gives `tracks` another list indexes it again; a
+    // list written from outside them (tests set the library directly) is
+    // searched as it is.
+    if (it == trackIndex.cend() && trackIndex.size() == tracks.size())
+        return -1;
+    for (qsizetype i = 0; i < tracks.size(); ++i)
+        if (tracks[i].id() == id)
+            return i;
+    return -1;
+}
+
+const Track* AppController::trackById(const QString& id) const {
+    const qsizetype i = trackPosition(id);
+    return i < 0 ? nullptr : &tracks[i];
 }
 
 // ------------------------------------------------------------- play requests
@@ -50,7 +75,7 @@ QCoro::Task<> AppController::playTrack(Track track, std::optional<QList<Track>> 
     std::function<QCoro::Task<>()> step = [this, track, from, serial] {
         return _playTrackNow(track, from, serial);
     };
-    // (Awaited as a named task: g++ 12 mishandles temporaries in co_await.)
+    // (Named first: see async/tasks.h.)
     QCoro::Task<> chained = onPlayChain(std::move(step));
     co_await chained;
 }
@@ -117,15 +142,8 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
             source = co_await _streamSource(routes::T2(server, track.id()));
         if (serial != playSerial)
             co_return;
-        co_await audio->open(source.url, track.id(), track.title(), track.artist(), track.album(),
-                             source.headers);
-        if (serial == playSerial) {
-            eventId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            playedAt = QDateTime::currentDateTimeUtc();
-            listened = 0;
-            co_await audio->player()->setVolume(volume * 100);
-            co_await audio->player()->setRate(speed);
-        }
+        QCoro::Task<> opening = _openAndPlay(source, track, track.album(), serial, true);
+        co_await opening;
     } catch (...) {
         noticeFailure();
     }
@@ -133,6 +151,21 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
         buffering = false;
         notify();
     }
+}
+
+QCoro::Task<> AppController::_openAndPlay(StreamSource source, Track track, QString album,
+                                          int serial, bool listening) {
+    co_await audio->open(source.url, track.id(), track.title(), track.artist(), album,
+                         source.headers);
+    if (serial != playSerial)
+        co_return;
+    if (listening) {
+        eventId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        playedAt = QDateTime::currentDateTimeUtc();
+        listened = 0;
+    }
+    co_await audio->player()->setVolume(volume * 100);
+    co_await audio->player()->setRate(speed);
 }
 
 QCoro::Task<AppController::StreamSource> AppController::_streamSource(HttpRequest route) {

@@ -64,9 +64,8 @@ std::optional<Track> trackIn(const AppController& c, const TrackListModel* list,
         for (const Track& t : list->tracks())
             if (t.id() == id)
                 return t;
-    for (const Track& t : c.tracks)
-        if (t.id() == id)
-            return t;
+    if (const Track* known = c.trackById(id))
+        return *known;
     return std::nullopt;
 }
 

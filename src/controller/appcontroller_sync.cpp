@@ -39,14 +39,95 @@ bool refusedForGood(const std::optional<int>& status) {
            *status != 429;
 }
 
-const QString& requiredString(const Json& object, QStringView key) {
-    const Json& v = object[key];
-    if (!v.isString())
-        throw RecordError("\"" + key.toString().toStdString() + "\" is not a string");
-    return v.toString();
+// The library the server sent, merged with what only this player knows: a
+// local copy survives (the server never names one), and a track whose like
+// is still queued, or was queued since the refresh began (it may have been
+// sent while the library was on its way and be missing from it), keeps the
+// local like: it is at least as new as the queued payload.
+QList<Track> mergeLibrary(const JsonArray& items, const QList<Track>& local,
+                          const QHash<QString, bool>& queuedLikes,
+                          const QSet<QString>& unsettled) {
+    QHash<QString, Track> remembered;
+    remembered.reserve(local.size());
+    for (const Track& t : local)
+        remembered.insert(t.id(), t);
+    QSet<QString> ownLikes(queuedLikes.keyBegin(), queuedLikes.keyEnd());
+    for (const QString& action : unsettled)
+        if (action.startsWith(u"like-"))
+            ownLikes.insert(action.mid(5));
+    QHash<QString, bool> likes;
+    for (const QString& id : std::as_const(ownLikes)) {
+        if (const auto known = remembered.constFind(id); known != remembered.cend())
+            likes.insert(id, known->liked());
+        else if (queuedLikes.contains(id))
+            likes.insert(id, queuedLikes.value(id));
+    }
+    QList<Track> merged;
+    merged.reserve(qsizetype(items.size()));
+    SharedTexts texts;
+    for (const Json& item : items) {
+        const Track fresh = Track::fromServer(item, &texts);
+        const auto known = remembered.constFind(fresh.id());
+        const std::optional<QString> path =
+            known != remembered.cend() ? known->localPath() : std::nullopt;
+        const auto like = likes.constFind(fresh.id());
+        merged.append(
+            fresh.copy(!path, like != likes.cend() ? std::optional(*like) : std::nullopt, path));
+    }
+    return merged;
+}
+
+// The server's playlists, but for those changed here and not yet settled
+// (queued, or queued since the refresh began), which keep the local version.
+QList<Mix> mergeMixes(const QList<Mix>& server, const QList<Mix>& local,
+                      QSet<QString> changedLocally, const QSet<QString>& unsettled) {
+    for (const QString& action : unsettled)
+        if (action.startsWith(u"mix-"))
+            changedLocally.insert(action.mid(4));
+    QHash<QString, Mix> localMixes;
+    for (const Mix& m : local)
+        localMixes.insert(m.id(), m);
+    QList<Mix> next;
+    next.reserve(server.size());
+    for (const Mix& m : server) {
+        const auto kept = localMixes.constFind(m.id());
+        next.append(changedLocally.contains(m.id()) && kept != localMixes.cend() ? *kept : m);
+    }
+    return next;
+}
+
+// The fingerprints by track id; a repeated id keeps its first place and its
+// last value.
+JsonObject embeddingsByTrack(const JsonArray& vectors) {
+    JsonObject byTrack;
+    byTrack.reserve(vectors.size());
+    QSet<QString> seen;
+    for (const Json& e : vectors) {
+        const QString id = requiredString(e, u"id");
+        if (seen.contains(id))
+            byTrack.insert(id, e);
+        else
+            byTrack.append(id, e);
+        seen.insert(id);
+    }
+    return byTrack;
 }
 
 } // namespace
+
+QCoro::Task<QList<Mix>> AppController::_serverMixes(HttpResponse playlists) {
+    QList<Mix> found;
+    for (const Json& playlist : playlists.expect(Json::Type::Array).toArray()) {
+        const QString id = requiredString(playlist, u"id");
+        const QString name = requiredString(playlist, u"name");
+        const HttpResponse contents = co_await http->send(authorized(routes::P2(server, id)));
+        QStringList ids;
+        for (const Json& entry : contents.expect(Json::Type::Array).toArray())
+            ids.append(requiredString(entry, u"id"));
+        found.append(Mix(id, name, ids));
+    }
+    co_return found;
+}
 
 HttpRequest AppController::authorized(HttpRequest request) const {
     if (std::optional<QByteArray> value = authorizationFor(request.url, server, token))
@@ -75,41 +156,10 @@ QCoro::Task<> AppController::refresh(bool force) {
         const HttpResponse library = co_await http->send(authorized(routes::T1(server)));
         const Json& items = library.expect(Json::Type::Array);
         const QHash<QString, bool> queuedLikes = pendingLikes(co_await s->pending());
-        // Taken after the last wait, so every edit made while the answers
-        // were on their way is part of what the library is merged with.
-        QHash<QString, Track> remembered;
-        remembered.reserve(tracks.size());
-        for (const Track& t : std::as_const(tracks))
-            remembered.insert(t.id(), t);
-        // The tracks whose like is still queued, or was queued since the
-        // refresh began (it may have been sent while the library was on its
-        // way and be missing from it), keep the library's own like: it is at
-        // least as new as the queued payload.
-        QSet<QString> ownLikes(queuedLikes.keyBegin(), queuedLikes.keyEnd());
-        for (const QString& action : std::as_const(unsettledActions))
-            if (action.startsWith(u"like-"))
-                ownLikes.insert(action.mid(5));
-        QHash<QString, bool> likes;
-        for (const QString& id : std::as_const(ownLikes)) {
-            if (const auto known = remembered.constFind(id); known != remembered.cend())
-                likes.insert(id, known->liked());
-            else if (queuedLikes.contains(id))
-                likes.insert(id, queuedLikes.value(id));
-        }
-        QList<Track> merged;
-        merged.reserve(qsizetype(items.toArray().size()));
-        SharedTexts texts;
-        for (const Json& item : items.toArray()) {
-            const Track fresh = Track::fromServer(item, &texts);
-            // A local copy survives the refresh; the server never names one.
-            const auto known = remembered.constFind(fresh.id());
-            const std::optional<QString> path =
-                known != remembered.cend() ? known->localPath() : std::nullopt;
-            const auto like = likes.constFind(fresh.id());
-            merged.append(fresh.copy(
-                !path, like != likes.cend() ? std::optional(*like) : std::nullopt, path));
-        }
-        tracks = std::move(merged);
+        // Merged after the last wait, so every edit made while the answers
+        // were on their way is part of it.
+        tracks = mergeLibrary(items.toArray(), tracks, queuedLikes, unsettledActions);
+        indexTracks();
         co_await _persistTracks();
 
         // Statistics, storage, playlists and fingerprints at the same time.
@@ -125,45 +175,11 @@ QCoro::Task<> AppController::refresh(bool force) {
         stats = statsReply.expect(Json::Type::Object).toObject();
         storage = storageReply.expect(Json::Type::Object).toObject();
 
-        QList<Mix> serverMixes;
-        for (const Json& playlist : playlistsReply.expect(Json::Type::Array).toArray()) {
-            const QString id = requiredString(playlist, u"id");
-            const QString name = requiredString(playlist, u"name");
-            const HttpResponse contents = co_await http->send(authorized(routes::P2(server, id)));
-            QStringList ids;
-            for (const Json& entry : contents.expect(Json::Type::Array).toArray())
-                ids.append(requiredString(entry, u"id"));
-            serverMixes.append(Mix(id, name, ids));
-        }
-        QSet<QString> changedLocally = pendingMixes(co_await s->pending());
-        for (const QString& action : std::as_const(unsettledActions))
-            if (action.startsWith(u"mix-"))
-                changedLocally.insert(action.mid(4));
-        QHash<QString, Mix> localMixes;
-        for (const Mix& m : std::as_const(mixes))
-            localMixes.insert(m.id(), m);
-        QList<Mix> nextMixes;
-        for (const Mix& m : std::as_const(serverMixes)) {
-            const auto local = localMixes.constFind(m.id());
-            // A playlist whose change is still queued keeps the local version.
-            nextMixes.append(changedLocally.contains(m.id()) && local != localMixes.cend() ? *local
-                                                                                           : m);
-        }
-        mixes = std::move(nextMixes);
-
-        JsonObject nextEmbeddings;
-        const JsonArray& vectors = embeddingsReply.expect(Json::Type::Array).toArray();
-        nextEmbeddings.reserve(vectors.size());
-        QSet<QString> seen;
-        for (const Json& e : vectors) {
-            const QString& id = requiredString(e, u"id");
-            if (seen.contains(id))
-                nextEmbeddings.insert(id, e);
-            else
-                nextEmbeddings.append(id, e);
-            seen.insert(id);
-        }
-        embeddings = std::move(nextEmbeddings);
+        QCoro::Task<QList<Mix>> reading = _serverMixes(playlistsReply);
+        const QList<Mix> serverMixes = co_await reading;
+        const QSet<QString> queuedMixes = pendingMixes(co_await s->pending());
+        mixes = mergeMixes(serverMixes, mixes, queuedMixes, unsettledActions);
+        embeddings = embeddingsByTrack(embeddingsReply.expect(Json::Type::Array).toArray());
 
         const QString statsKey = QStringLiteral("stats");
         const QString embeddingsKey = QStringLiteral("embeddings");
@@ -269,23 +285,16 @@ QCoro::Task<> AppController::_checkpoint(bool skipped) {
         co_return;
     const StoreUse use(*this);
     const QString id = *eventId;
-    JsonObject object;
-    object.append(QStringLiteral("id"), id);
-    object.append(QStringLiteral("track_id"), current->id());
-    object.append(QStringLiteral("listened_seconds"), listened);
-    object.append(QStringLiteral("skipped"), skipped);
-    object.append(QStringLiteral("played_at"),
-                  playedAt ? playedAt->toUTC().toString(Qt::ISODateWithMs) : QString());
-    const Json event(std::move(object));
+    // The event's time was taken with its id.
+    const qint64 started = playedAt ? playedAt->toMSecsSinceEpoch() : now().toMSecsSinceEpoch();
+    const Json event = ListeningEvent::record(id, current->id(), listened, skipped, started);
     events = events.with(id, event);
     // Queued after the history is stored; until then, and until queued, it
     // waits here, so an event whose write failed is sent with a later one.
     if (!demo && !current->demo())
         unqueuedEvents.insert(id, event);
     LocalStore* s = store.get();
-    // (Arguments and tasks are made before co_await: g++ 12 miscompiles
-    // QStringLiteral, and destroys a lambda's captures twice, inside a
-    // co_await expression.)
+    // (Arguments and tasks named before co_await: see async/tasks.h.)
     const QString eventsKey = QStringLiteral("events");
     // The history as it is now, for the store and the statistics alike;
     // its text is made on the store's thread.

@@ -112,9 +112,8 @@ QCoro::Task<> AppController::download(Track requested) {
             throw PlatformError("cannot replace " + target.toStdString());
         if (!QFile::rename(part, target))
             throw PlatformError("cannot rename " + part.toStdString());
-        for (Track& t : tracks)
-            if (t.id() == id)
-                t = t.copy(false, std::nullopt, target);
+        if (const qsizetype i = trackPosition(id); i >= 0)
+            tracks[i] = tracks[i].copy(false, std::nullopt, target);
         co_await _persistTracks();
         notice(QStringLiteral("«") + track.title() + QStringLiteral("» доступен офлайн."));
     } catch (...) {
@@ -136,9 +135,8 @@ QCoro::Task<> AppController::removeDownload(Track requested) {
     }
     if (QFile::exists(*track.localPath()))
         QFile::remove(*track.localPath());
-    for (Track& t : tracks)
-        if (t.id() == track.id())
-            t = t.copy(true);
+    if (const qsizetype i = trackPosition(track.id()); i >= 0)
+        tracks[i] = tracks[i].copy(true);
     co_await _persistTracks();
     notify();
 }

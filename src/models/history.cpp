@@ -174,19 +174,29 @@ const QString& ListeningEvent::trackId() const {
     return m_wellFormed ? m_trackId->text : other()[u"track_id"].toString();
 }
 
+Json ListeningEvent::record(const QString& id, const QString& trackId, double listenedSeconds,
+                           bool skipped, qint64 playedAtMsecs) {
+    QByteArray time;
+    writeTime(time, playedAtMsecs);
+    // The names are literals: keys that point at them copy nothing.
+    const auto name = [](std::size_t i) {
+        return QString::fromRawData(reinterpret_cast<const QChar*>(kFields[i].utf16()),
+                                    kFields[i].size());
+    };
+    JsonObject o;
+    o.reserve(kFields.size());
+    o.append(name(0), id);
+    o.append(name(1), trackId);
+    o.append(name(2), listenedSeconds);
+    o.append(name(3), skipped);
+    o.append(name(4), QString::fromLatin1(time));
+    return Json(std::move(o));
+}
+
 Json ListeningEvent::toJson() const {
     if (!m_wellFormed)
         return other();
-    QByteArray time;
-    writeTime(time, m_playedAt);
-    JsonObject o;
-    o.reserve(kFields.size());
-    o.append(QStringLiteral("id"), id());
-    o.append(QStringLiteral("track_id"), m_trackId->text);
-    o.append(QStringLiteral("listened_seconds"), m_seconds);
-    o.append(QStringLiteral("skipped"), m_skipped);
-    o.append(QStringLiteral("played_at"), QString::fromLatin1(time));
-    return Json(std::move(o));
+    return record(id(), m_trackId->text, m_seconds, m_skipped, m_playedAt);
 }
 
 void ListeningEvent::writeTo(QByteArray& out) const {

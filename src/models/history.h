@@ -53,6 +53,12 @@ public:
     // The UTC day it was played on, counted from 1 January 1970.
     [[nodiscard]] qint64 playedOnDay() const;
 
+    // The stored value of a well-formed event of these fields: the one
+    // place that says how an event is written (writeTo() writes the same
+    // text without building it, and tests hold the two together).
+    static Json record(const QString& id, const QString& trackId, double listenedSeconds,
+                       bool skipped, qint64 playedAtMsecs);
+
     // The stored value.
     [[nodiscard]] Json toJson() const;
     void writeTo(QByteArray& out) const;

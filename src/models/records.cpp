@@ -33,6 +33,14 @@ QString requiredString(const JsonObject& o, QStringView key) {
     return v->toString();
 }
 
+} // namespace
+
+QString requiredString(const Json& value, QStringView key) {
+    return requiredString(objectOf(value, "record"), key);
+}
+
+namespace {
+
 std::optional<QString> optionalString(const JsonObject& o, QStringView key) {
     const Json* v = present(o, key);
     if (!v)

@@ -16,6 +16,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The text under `key` of an object the server sent; throws RecordError when
+// `value` is not an object or the key holds no text.
+QString requiredString(const Json& value, QStringView key);
+
 // Texts that the tracks of a library repeat (a few hundred artists and albums,
 // a handful of genres and formats over thousands of tracks), each held once
 // however many tracks carry it.

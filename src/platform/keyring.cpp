@@ -77,8 +77,7 @@ QCoro::Task<JobResult> runJob(QString service, QString key, QString text = {}) {
 KeychainSecretStore::KeychainSecretStore(QString service)
     : m_service(std::move(service)) {}
 
-// (The tasks are made before co_await: g++ 12 miscompiles some temporaries
-// inside a co_await expression.)
+// (Tasks named before co_await: see async/tasks.h.)
 QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
     QCoro::Task<JobResult> running = runJob<QKeychain::ReadPasswordJob>(m_service, key);
     const JobResult result = co_await running;

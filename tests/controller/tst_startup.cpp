@@ -678,7 +678,7 @@ private Q_SLOTS:
         QCOMPARE(c.message,
                  QStringLiteral("Не удалось воспроизвести трек. Проверь файл и подключение."));
         // After dispose the player no longer reaches the controller.
-        c.dispose();
+        await(c.dispose());
         Q_EMIT player->positionChanged(9000000);
         QCOMPARE(c.position, 1.234);
     }

@@ -79,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(await(keyring->read("token")), std::optional(token));
 
         // A restart finds the account through the keyring alone.
-        controller->dispose();
+        await(controller->dispose());
         controller = std::make_unique<AppController>(testAudio(), platform);
         await(controller->initialize());
         QVERIFY(!controller->demo);
@@ -88,7 +88,7 @@ private Q_SLOTS:
         await(controller->logout());
         QVERIFY(controller->demo);
         QCOMPARE(await(keyring->read("token")), std::nullopt);
-        controller->dispose();
+        await(controller->dispose());
     }
 };
 

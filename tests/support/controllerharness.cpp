@@ -35,6 +35,6 @@ AppController& ControllerHarness::create() {
 void ControllerHarness::stop() {
     if (!m_controller)
         return;
-    m_controller->dispose();
+    await(m_controller->dispose());
     m_controller.reset();
 }
