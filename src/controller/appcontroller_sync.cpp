@@ -67,12 +67,12 @@ QCoro::Task<> AppController::refresh(bool force) {
         const QList<PendingAction> queued = co_await s->pending();
         for (const PendingAction& a : queued)
             unsettledActions.insert(a.id);
-        const HttpResponse me = co_await http->send(authorized(routes::A3(server)));
+        const HttpResponse me = co_await http->send(authorized(routes::currentUser(server)));
         isAdmin = me.expect(Json::Type::Object)[u"is_admin"].toBool();
 
         co_await sync();
 
-        const HttpResponse library = co_await http->send(authorized(routes::T1(server)));
+        const HttpResponse library = co_await http->send(authorized(routes::tracks(server)));
         const Json& items = library.expect(Json::Type::Array);
         const QHash<QString, bool> queuedLikes = pendingLikes(co_await s->pending());
         // Taken after the last wait, so every edit made while the answers
@@ -113,10 +113,10 @@ QCoro::Task<> AppController::refresh(bool force) {
         co_await _persistTracks();
 
         // Statistics, storage, playlists and fingerprints at the same time.
-        auto statsAnswer = http->send(authorized(routes::S1(server)));
-        auto storageAnswer = http->send(authorized(routes::S2(server)));
-        auto playlistsAnswer = http->send(authorized(routes::P1(server)));
-        auto embeddingsAnswer = http->send(authorized(routes::S3(server)));
+        auto statsAnswer = http->send(authorized(routes::stats(server)));
+        auto storageAnswer = http->send(authorized(routes::storage(server)));
+        auto playlistsAnswer = http->send(authorized(routes::playlists(server)));
+        auto embeddingsAnswer = http->send(authorized(routes::embeddings(server)));
         const HttpResponse statsReply = co_await statsAnswer;
         const HttpResponse storageReply = co_await storageAnswer;
         const HttpResponse playlistsReply = co_await playlistsAnswer;
@@ -129,7 +129,8 @@ QCoro::Task<> AppController::refresh(bool force) {
         for (const Json& playlist : playlistsReply.expect(Json::Type::Array).toArray()) {
             const QString id = requiredString(playlist, u"id");
             const QString name = requiredString(playlist, u"name");
-            const HttpResponse contents = co_await http->send(authorized(routes::P2(server, id)));
+            const HttpResponse contents =
+                co_await http->send(authorized(routes::playlistTracks(server, id)));
             QStringList ids;
             for (const Json& entry : contents.expect(Json::Type::Array).toArray())
                 ids.append(requiredString(entry, u"id"));
@@ -295,7 +296,7 @@ QCoro::Task<> AppController::_checkpoint(bool skipped) {
     co_await writing;
     const QList<QString> waiting = unqueuedEvents.keys();
     for (const QString& eventKey : waiting) {
-        const routes::QueuedAction action = routes::E1(unqueuedEvents.value(eventKey));
+        const routes::QueuedAction action = routes::listeningEvent(unqueuedEvents.value(eventKey));
         co_await s->enqueue(action.id, action.method, action.route, action.payload);
         unqueuedEvents.remove(eventKey);
     }
@@ -355,7 +356,7 @@ QCoro::Task<> AppController::recommend() {
     if (!demo && online) {
         try {
             const HttpResponse answer =
-                co_await http->send(authorized(routes::R1(server, discovery)));
+                co_await http->send(authorized(routes::recommendations(server, discovery)));
             QList<Suggestion> next;
             for (const Json& item : answer.expect(Json::Type::Array).toArray()) {
                 const Suggestion s = Suggestion::fromJson(item);
