@@ -9,6 +9,22 @@
 #include <optional>
 #include <type_traits>
 
+// Awaiting under g++ 12. The compiler mishandles objects that live only
+// inside a co_await expression: it destroys some temporaries of the
+// expression twice (a closure's captures, a QStringLiteral, the future or
+// task a call returns, with what it holds), so the awaited work can run on
+// freed memory; and it destroys an awaiter made there by aggregate
+// initialisation twice. The rule in this code:
+//
+//     QCoro::Task<Hop> exchange = exchangeShared(url, method, headers, body, request);
+//     hop = co_await exchange; // not co_await exchangeShared(...)
+//
+// A task or future built from arguments, closures or literals is named
+// first, then awaited; and every awaiter has a constructor and keeps what it
+// shares with the side that resumes it on the heap, so that a copy of it is
+// harmless. The places that do this for that reason only say so briefly:
+// "(named first: see async/tasks.h)".
+
 // Lets a task run on without anyone waiting for it. Its failure is logged at
 // debug level and goes no further: background work fails silently.
 void detach(QCoro::Task<> task, const char* what);

@@ -61,8 +61,8 @@ QCoro::Task<bool> AppController::login(QString address, QString name, QString pa
     } else {
         const QString base = std::get<QString>(parsed);
         try {
-            const HttpRequest request =
-                registering ? routes::A2(base, name, password) : routes::A1(base, name, password);
+            const HttpRequest request = registering ? routes::signUp(base, name, password)
+                                                    : routes::signIn(base, name, password);
             const HttpResponse answer = co_await http->send(request);
             const Json& body = answer.expect(Json::Type::Object);
             const Json& newToken = body[u"token"];
@@ -104,7 +104,7 @@ QCoro::Task<> AppController::logout() {
         co_await sync();
         if (!demo) {
             try {
-                co_await http->send(authorized(routes::A4(server)));
+                co_await http->send(authorized(routes::signOut(server)));
             } catch (...) {
                 // Signing out goes on whether the server heard it or not.
             }
@@ -239,7 +239,7 @@ QCoro::Task<> AppController::switchTo(Identity next) {
 
 QCoro::Task<> AppController::createAccount(QString login, QString password) {
     try {
-        co_await http->send(authorized(routes::A5(server, login, password)));
+        co_await http->send(authorized(routes::createAccount(server, login, password)));
         notice(QStringLiteral("Аккаунт ") + login.trimmed() + QStringLiteral(" создан."));
     } catch (...) {
         noticeFailure();

@@ -138,7 +138,7 @@ QCoro::Task<> AppController::searchExternal() {
     notify();
     try {
         const HttpResponse answer =
-            co_await http->send(authorized(routes::D1(server, query, token)));
+            co_await http->send(authorized(routes::discoverySearch(server, query, token)));
         if (searchSerial == serial) {
             const Json& body = answer.expect(Json::Type::Object);
             const Json& items = body[u"items"];
@@ -176,7 +176,7 @@ QCoro::Task<> AppController::importExternal(ExternalTrack ext) {
     busy = true;
     notify();
     try {
-        co_await http->send(authorized(routes::D4(server, ext.url())));
+        co_await http->send(authorized(routes::discoveryImport(server, ext.url())));
         importedUrls.insert(ext.url());
         notice(kImported);
     } catch (...) {
@@ -194,7 +194,8 @@ QCoro::Task<> AppController::playExternal(ExternalTrack ext) {
     resolvingUrl = ext.url();
     notify();
     try {
-        const HttpResponse answer = co_await http->send(authorized(routes::D2(server, ext.url())));
+        const HttpResponse answer =
+            co_await http->send(authorized(routes::discoveryResolve(server, ext.url())));
         if (serial == playSerial) {
             // Runs on the play chain, after every earlier play request.
             std::function<QCoro::Task<>()> step = [this, ext, answer, serial] {
@@ -238,7 +239,8 @@ QCoro::Task<> AppController::_playExternalNow(const ExternalTrack& ext, const Ht
     position = 0;
     duration = ext.duration();
     notify();
-    const StreamSource source = co_await _streamSource(routes::D3(server, streamPath.toString()));
+    const StreamSource source =
+        co_await _streamSource(routes::previewStream(server, streamPath.toString()));
     if (serial != playSerial)
         co_return;
     QCoro::Task<> opening = _openAndPlay(source, *current, ext.source(), serial, false);

@@ -1,6 +1,6 @@
+#include "async/tasks.h"
 #include "controller/appcontroller.h"
 #include "net/routes.h"
-#include "async/tasks.h"
 
 #include <QUuid>
 
@@ -108,8 +108,8 @@ QCoro::Task<> AppController::toggleLike(Track track) {
     // The server learns of the un-hiding too; otherwise it would keep the
     // track hidden from its recommendations while the library shows it liked.
     if (unhidden)
-        queueAction(edit, routes::T5(t.id(), false));
-    queueAction(edit, routes::T4(t.id(), liked));
+        queueAction(edit, routes::hideTrack(t.id(), false));
+    queueAction(edit, routes::likeTrack(t.id(), liked));
     // (Named first, the edit holds closures: see async/tasks.h.)
     QCoro::Task<> saving = _saveEdit(std::move(edit));
     co_await saving;
@@ -130,11 +130,11 @@ QCoro::Task<> AppController::hideTrack(Track track) {
     LocalStore::Edit edit;
     _persistTracks(edit);
     saveHidden(edit);
-    queueAction(edit, routes::T5(track.id(), true));
+    queueAction(edit, routes::hideTrack(track.id(), true));
     // Hiding drops the like; saying so to the server keeps a queued like of
     // the same track from bringing it back after the hide reached it.
     if (wasLiked)
-        queueAction(edit, routes::T4(track.id(), false));
+        queueAction(edit, routes::likeTrack(track.id(), false));
     QCoro::Task<> saving = _saveEdit(std::move(edit));
     co_await saving;
     QCoro::Task<> ranking = _localSuggestionsAside();
@@ -148,7 +148,7 @@ QCoro::Task<> AppController::resetHidden() {
         co_return;
     LocalStore::Edit edit;
     for (const QString& id : std::as_const(hidden))
-        queueAction(edit, routes::T5(id, false));
+        queueAction(edit, routes::hideTrack(id, false));
     hidden.clear();
     saveHidden(edit);
     QCoro::Task<> saving = _saveEdit(std::move(edit));
@@ -164,7 +164,7 @@ QCoro::Task<> AppController::editTrack(Track track, QMap<QString, QString> field
     if (!isAdmin || !online || demo || switchingAccount)
         co_return;
     try {
-        const HttpResponse answer = co_await http->send(authorized(routes::T3(
+        const HttpResponse answer = co_await http->send(authorized(routes::editTrack(
             server, track.id(), fields.value(QStringLiteral("title")),
             fields.value(QStringLiteral("artist")), fields.value(QStringLiteral("album")),
             fields.value(QStringLiteral("genre")))));
@@ -192,7 +192,7 @@ QCoro::Task<> AppController::createMix(QString name) {
             id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         } else {
             const HttpResponse answer =
-                co_await http->send(authorized(routes::P3(server, trimmed)));
+                co_await http->send(authorized(routes::createPlaylist(server, trimmed)));
             const Json& newId = answer.expect(Json::Type::Object)[u"id"];
             if (!newId.isString())
                 throw RecordError("the new playlist has no id");
@@ -231,7 +231,7 @@ QCoro::Task<> AppController::addToMix(Mix mix, Track track) {
         co_return;
     }
     const Mix next(m.id(), m.name(), m.trackIds() + QStringList{track.id()});
-    const routes::QueuedAction change = routes::P4(next.id(), next.trackIds());
+    const routes::QueuedAction change = routes::setPlaylistTracks(next.id(), next.trackIds());
     replaceMix(next);
     LocalStore::Edit edit;
     saveMixes(edit);
@@ -249,7 +249,7 @@ QCoro::Task<> AppController::removeFromMix(Mix mix, Track track) {
     QStringList ids = m.trackIds();
     ids.removeAll(track.id());
     const Mix next(m.id(), m.name(), ids);
-    const routes::QueuedAction change = routes::P4(next.id(), next.trackIds());
+    const routes::QueuedAction change = routes::setPlaylistTracks(next.id(), next.trackIds());
     replaceMix(next);
     LocalStore::Edit edit;
     saveMixes(edit);

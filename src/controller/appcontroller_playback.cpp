@@ -139,7 +139,7 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
         if (track.localPath())
             source.url = *track.localPath();
         else
-            source = co_await _streamSource(routes::T2(server, track.id()));
+            source = co_await _streamSource(routes::trackStream(server, track.id()));
         if (serial != playSerial)
             co_return;
         QCoro::Task<> opening = _openAndPlay(source, track, track.album(), serial, true);

@@ -45,8 +45,7 @@ bool refusedForGood(const std::optional<int>& status) {
 // sent while the library was on its way and be missing from it), keeps the
 // local like: it is at least as new as the queued payload.
 QList<Track> mergeLibrary(const JsonArray& items, const QList<Track>& local,
-                          const QHash<QString, bool>& queuedLikes,
-                          const QSet<QString>& unsettled) {
+                          const QHash<QString, bool>& queuedLikes, const QSet<QString>& unsettled) {
     QHash<QString, Track> remembered;
     remembered.reserve(local.size());
     for (const Track& t : local)
@@ -120,7 +119,8 @@ QCoro::Task<QList<Mix>> AppController::_serverMixes(HttpResponse playlists) {
     for (const Json& playlist : playlists.expect(Json::Type::Array).toArray()) {
         const QString id = requiredString(playlist, u"id");
         const QString name = requiredString(playlist, u"name");
-        const HttpResponse contents = co_await http->send(authorized(routes::P2(server, id)));
+        const HttpResponse contents =
+            co_await http->send(authorized(routes::playlistTracks(server, id)));
         QStringList ids;
         for (const Json& entry : contents.expect(Json::Type::Array).toArray())
             ids.append(requiredString(entry, u"id"));
@@ -148,12 +148,12 @@ QCoro::Task<> AppController::refresh(bool force) {
         const QList<PendingAction> queued = co_await s->pending();
         for (const PendingAction& a : queued)
             unsettledActions.insert(a.id);
-        const HttpResponse me = co_await http->send(authorized(routes::A3(server)));
+        const HttpResponse me = co_await http->send(authorized(routes::currentUser(server)));
         isAdmin = me.expect(Json::Type::Object)[u"is_admin"].toBool();
 
         co_await sync();
 
-        const HttpResponse library = co_await http->send(authorized(routes::T1(server)));
+        const HttpResponse library = co_await http->send(authorized(routes::tracks(server)));
         const Json& items = library.expect(Json::Type::Array);
         const QHash<QString, bool> queuedLikes = pendingLikes(co_await s->pending());
         // Merged after the last wait, so every edit made while the answers
@@ -163,10 +163,10 @@ QCoro::Task<> AppController::refresh(bool force) {
         co_await _persistTracks();
 
         // Statistics, storage, playlists and fingerprints at the same time.
-        auto statsAnswer = http->send(authorized(routes::S1(server)));
-        auto storageAnswer = http->send(authorized(routes::S2(server)));
-        auto playlistsAnswer = http->send(authorized(routes::P1(server)));
-        auto embeddingsAnswer = http->send(authorized(routes::S3(server)));
+        auto statsAnswer = http->send(authorized(routes::stats(server)));
+        auto storageAnswer = http->send(authorized(routes::storage(server)));
+        auto playlistsAnswer = http->send(authorized(routes::playlists(server)));
+        auto embeddingsAnswer = http->send(authorized(routes::embeddings(server)));
         const HttpResponse statsReply = co_await statsAnswer;
         const HttpResponse storageReply = co_await storageAnswer;
         const HttpResponse playlistsReply = co_await playlistsAnswer;
@@ -304,7 +304,7 @@ QCoro::Task<> AppController::_checkpoint(bool skipped) {
     co_await writing;
     const QList<QString> waiting = unqueuedEvents.keys();
     for (const QString& eventKey : waiting) {
-        const routes::QueuedAction action = routes::E1(unqueuedEvents.value(eventKey));
+        const routes::QueuedAction action = routes::listeningEvent(unqueuedEvents.value(eventKey));
         co_await s->enqueue(action.id, action.method, action.route, action.payload);
         unqueuedEvents.remove(eventKey);
     }
@@ -364,7 +364,7 @@ QCoro::Task<> AppController::recommend() {
     if (!demo && online) {
         try {
             const HttpResponse answer =
-                co_await http->send(authorized(routes::R1(server, discovery)));
+                co_await http->send(authorized(routes::recommendations(server, discovery)));
             QList<Suggestion> next;
             for (const Json& item : answer.expect(Json::Type::Array).toArray()) {
                 const Suggestion s = Suggestion::fromJson(item);

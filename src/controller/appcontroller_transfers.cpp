@@ -91,7 +91,7 @@ QCoro::Task<> AppController::download(Track requested) {
         QFile file(part);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw PlatformError("cannot create " + part.toStdString());
-        HttpRequest request = authorized(routes::T2(server, id));
+        HttpRequest request = authorized(routes::trackStream(server, id));
         request.sink = &file;
         request.progress = [this, id](qint64 received, qint64 total) {
             if (!downloads.contains(id))
@@ -174,8 +174,8 @@ QCoro::Task<> AppController::uploadOne(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw PlatformError("cannot open " + path.toStdString());
     const qint64 size = file.size();
-    const HttpResponse created =
-        co_await http->send(authorized(routes::U1(server, QFileInfo(path).fileName(), size)));
+    const HttpResponse created = co_await http->send(
+        authorized(routes::startUpload(server, QFileInfo(path).fileName(), size)));
     const Json& answer = created.expect(Json::Type::Object);
     // Without an id there is no upload to finish or abandon; from here on
     // there is, and any failure abandons it.
@@ -196,16 +196,17 @@ QCoro::Task<> AppController::uploadOne(const QString& path) {
             if (chunk.isEmpty())
                 throw PlatformError("File changed during upload");
             const qint64 length = chunk.size();
-            co_await http->send(authorized(routes::U2(server, uploadId, offset, std::move(chunk))));
+            co_await http->send(
+                authorized(routes::uploadChunk(server, uploadId, offset, std::move(chunk))));
             offset += length;
         }
-        co_await http->send(authorized(routes::U3(server, uploadId)));
+        co_await http->send(authorized(routes::completeUpload(server, uploadId)));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         try {
-            co_await http->send(authorized(routes::U4(server, uploadId)));
+            co_await http->send(authorized(routes::cancelUpload(server, uploadId)));
         } catch (...) {
             // The upload is abandoned either way.
         }

@@ -147,13 +147,31 @@ public:
 
 private:
     HttpClient(std::unique_ptr<QNetworkAccessManager> manager, bool managerOnly);
+    struct Attempt;
     struct Hop;
     using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    // send() is a loop of three steps: an attempt (one request and its
+    // answer), then either the next attempt a redirect leads to, or the
+    // answer decoded for the caller.
+    static Attempt firstAttempt(const HttpRequest& request);
+    // One request and its answer, or an HttpError when none came; a redirect
+    // is an answer like any other here.
+    QCoro::Task<Hop> attempt(const Attempt& next, const HttpRequest& request);
+    // Where a redirect leads, as the next attempt: the method and body it
+    // keeps, and the headers it may carry there. Throws HttpError when the
+    // redirect may not be followed.
+    static Attempt redirected(Attempt from, const Hop& hop, int redirects,
+                              const HttpRequest& request);
+    // The answer as the caller gets it: the body decoded, and an HttpError
+    // for a status other than 2xx.
+    static QCoro::Task<HttpResponse> decodeAnswer(Hop hop, QUrl url, const HttpRequest& request);
     // One request over Qt's shared connections.
     QCoro::Task<Hop> exchangeShared(const QUrl& url, const QByteArray& method,
                                     const Headers& headers, const QByteArray& body,
                                     const HttpRequest& request);
-    // One request on a connection opened for it alone and never sent again.
+    // One request on a connection opened for it alone and never sent again
+    // (http1.cpp).
     QCoro::Task<Hop> exchangeAlone(const QUrl& url, const QByteArray& method,
                                    const Headers& headers, const QByteArray& body,
                                    const HttpRequest& request);

@@ -29,42 +29,50 @@ Json urlBody(const QString& url) {
 
 } // namespace
 
-HttpRequest A1(const QString& base, const QString& username, const QString& password) {
+// A1
+HttpRequest signIn(const QString& base, const QString& username, const QString& password) {
     return request("POST", base, QStringLiteral("/api/auth/login"),
                    credentials(username, password));
 }
 
-HttpRequest A2(const QString& base, const QString& username, const QString& password) {
+// A2
+HttpRequest signUp(const QString& base, const QString& username, const QString& password) {
     return request("POST", base, QStringLiteral("/api/auth/register"),
                    credentials(username, password));
 }
 
-HttpRequest A3(const QString& server) {
+// A3
+HttpRequest currentUser(const QString& server) {
     return request("GET", server, QStringLiteral("/api/auth/me"));
 }
 
-HttpRequest A4(const QString& server) {
+// A4
+HttpRequest signOut(const QString& server) {
     return request("POST", server, QStringLiteral("/api/auth/logout"));
 }
 
-HttpRequest A5(const QString& server, const QString& username, const QString& password) {
+// A5
+HttpRequest createAccount(const QString& server, const QString& username, const QString& password) {
     return request("POST", server, QStringLiteral("/api/admin/users"),
                    credentials(username, password));
 }
 
-HttpRequest T1(const QString& server) {
+// T1
+HttpRequest tracks(const QString& server) {
     HttpRequest r = request("GET", server, QStringLiteral("/api/tracks"));
     r.url.setQuery(QStringLiteral("limit=5000"));
     return r;
 }
 
-HttpRequest T2(const QString& server, const QString& trackId) {
+// T2
+HttpRequest trackStream(const QString& server, const QString& trackId) {
     return request("GET", server,
                    QStringLiteral("/api/tracks/") + trackId + QStringLiteral("/stream"));
 }
 
-HttpRequest T3(const QString& server, const QString& trackId, const QString& title,
-               const QString& artist, const QString& album, const QString& genre) {
+// T3
+HttpRequest editTrack(const QString& server, const QString& trackId, const QString& title,
+                      const QString& artist, const QString& album, const QString& genre) {
     return request("PUT", server, QStringLiteral("/api/tracks/") + trackId,
                    Json(JsonObject{{QStringLiteral("title"), title.trimmed()},
                                    {QStringLiteral("artist"), artist.trimmed()},
@@ -72,30 +80,36 @@ HttpRequest T3(const QString& server, const QString& trackId, const QString& tit
                                    {QStringLiteral("genre"), genre.trimmed()}}));
 }
 
-QueuedAction T4(const QString& trackId, bool value) {
+// T4
+QueuedAction likeTrack(const QString& trackId, bool value) {
     return {QStringLiteral("like-") + trackId, QStringLiteral("PUT"),
             QStringLiteral("/api/tracks/") + trackId + QStringLiteral("/like"), enabled(value)};
 }
 
-QueuedAction T5(const QString& trackId, bool value) {
+// T5
+QueuedAction hideTrack(const QString& trackId, bool value) {
     return {QStringLiteral("hide-") + trackId, QStringLiteral("PUT"),
             QStringLiteral("/api/tracks/") + trackId + QStringLiteral("/hide"), enabled(value)};
 }
 
-HttpRequest P1(const QString& server) {
+// P1
+HttpRequest playlists(const QString& server) {
     return request("GET", server, QStringLiteral("/api/playlists"));
 }
 
-HttpRequest P2(const QString& server, const QString& playlistId) {
+// P2
+HttpRequest playlistTracks(const QString& server, const QString& playlistId) {
     return request("GET", server, QStringLiteral("/api/playlists/") + playlistId);
 }
 
-HttpRequest P3(const QString& server, const QString& name) {
+// P3
+HttpRequest createPlaylist(const QString& server, const QString& name) {
     return request("POST", server, QStringLiteral("/api/playlists"),
                    Json(JsonObject{{QStringLiteral("name"), name.trimmed()}}));
 }
 
-QueuedAction P4(const QString& playlistId, const QStringList& trackIds) {
+// P4
+QueuedAction setPlaylistTracks(const QString& playlistId, const QStringList& trackIds) {
     JsonArray ids;
     ids.reserve(std::size_t(trackIds.size()));
     for (const QString& id : trackIds)
@@ -105,25 +119,30 @@ QueuedAction P4(const QString& playlistId, const QStringList& trackIds) {
             Json(JsonObject{{QStringLiteral("track_ids"), std::move(ids)}})};
 }
 
-HttpRequest S1(const QString& server) {
+// S1
+HttpRequest stats(const QString& server) {
     return request("GET", server, QStringLiteral("/api/stats"));
 }
 
-HttpRequest S2(const QString& server) {
+// S2
+HttpRequest storage(const QString& server) {
     return request("GET", server, QStringLiteral("/api/storage"));
 }
 
-HttpRequest S3(const QString& server) {
+// S3
+HttpRequest embeddings(const QString& server) {
     return request("GET", server, QStringLiteral("/api/offline/embeddings"));
 }
 
-QueuedAction E1(const Json& event) {
+// E1
+QueuedAction listeningEvent(const Json& event) {
     return {QStringLiteral("event-") + event[u"id"].toString(), QStringLiteral("POST"),
             QStringLiteral("/api/events"),
             Json(JsonObject{{QStringLiteral("events"), JsonArray{event}}})};
 }
 
-HttpRequest R1(const QString& server, double discovery) {
+// R1
+HttpRequest recommendations(const QString& server, double discovery) {
     HttpRequest r = request("GET", server, QStringLiteral("/api/recommendations"));
     // Written with a fraction, as the server reads it: 0.45, 1.0.
     r.url.setQuery(QStringLiteral("discovery=") + QString::fromLatin1(Json(discovery).dump()) +
@@ -132,13 +151,16 @@ HttpRequest R1(const QString& server, double discovery) {
     return r;
 }
 
-HttpRequest U1(const QString& server, const QString& name, qint64 bytes) {
+// U1
+HttpRequest startUpload(const QString& server, const QString& name, qint64 bytes) {
     return request(
         "POST", server, QStringLiteral("/api/uploads"),
         Json(JsonObject{{QStringLiteral("name"), name}, {QStringLiteral("bytes"), bytes}}));
 }
 
-HttpRequest U2(const QString& server, const QString& uploadId, qint64 offset, QByteArray chunk) {
+// U2
+HttpRequest uploadChunk(const QString& server, const QString& uploadId, qint64 offset,
+                        QByteArray chunk) {
     HttpRequest r = request("PUT", server, QStringLiteral("/api/uploads/") + uploadId);
     r.headers = {{"Upload-Offset", QByteArray::number(offset)},
                  {"Content-Type", "application/octet-stream"},
@@ -147,16 +169,20 @@ HttpRequest U2(const QString& server, const QString& uploadId, qint64 offset, QB
     return r;
 }
 
-HttpRequest U3(const QString& server, const QString& uploadId) {
+// U3
+HttpRequest completeUpload(const QString& server, const QString& uploadId) {
     return request("POST", server,
                    QStringLiteral("/api/uploads/") + uploadId + QStringLiteral("/complete"));
 }
 
-HttpRequest U4(const QString& server, const QString& uploadId) {
+// U4
+HttpRequest cancelUpload(const QString& server, const QString& uploadId) {
     return request("DELETE", server, QStringLiteral("/api/uploads/") + uploadId);
 }
 
-HttpRequest D1(const QString& server, const QString& query, std::shared_ptr<CancelToken> cancel) {
+// D1
+HttpRequest discoverySearch(const QString& server, const QString& query,
+                            std::shared_ptr<CancelToken> cancel) {
     HttpRequest r = request("GET", server, QStringLiteral("/api/discovery/search"));
     // Encoded whole, so "&", "+" and "#" in the text stay part of it.
     r.url.setQuery(QStringLiteral("q=") +
@@ -167,17 +193,20 @@ HttpRequest D1(const QString& server, const QString& query, std::shared_ptr<Canc
     return r;
 }
 
-HttpRequest D2(const QString& server, const QString& url) {
+// D2
+HttpRequest discoveryResolve(const QString& server, const QString& url) {
     HttpRequest r = request("POST", server, QStringLiteral("/api/discovery/resolve"), urlBody(url));
     r.receiveTimeout = 75s;
     return r;
 }
 
-HttpRequest D3(const QString& server, const QString& streamPath) {
+// D3
+HttpRequest previewStream(const QString& server, const QString& streamPath) {
     return request("GET", server, streamPath);
 }
 
-HttpRequest D4(const QString& server, const QString& url) {
+// D4
+HttpRequest discoveryImport(const QString& server, const QString& url) {
     HttpRequest r = request("POST", server, QStringLiteral("/api/discovery/import"), urlBody(url));
     r.receiveTimeout = 240s;
     return r;

@@ -208,7 +208,7 @@ private Q_SLOTS:
         const QString firstToken = c->token;
         QStringList queued;
         for (int i = 0; i < 3; ++i) {
-            const routes::QueuedAction like = routes::T4(c->tracks[i].id(), true);
+            const routes::QueuedAction like = routes::likeTrack(c->tracks[i].id(), true);
             await(c->store->enqueue(like.id, like.method, like.route, like.payload));
             queued << like.id;
         }

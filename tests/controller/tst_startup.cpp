@@ -293,7 +293,7 @@ private Q_SLOTS:
         if (!demo) {
             auto store = LocalStore::open(folder);
             for (const routes::QueuedAction& a :
-                 {routes::T4(liked, true), routes::T5(hidden, true)})
+                 {routes::likeTrack(liked, true), routes::hideTrack(hidden, true)})
                 await(store->enqueue(a.id, a.method, a.route, a.payload));
             await(store->close());
         }

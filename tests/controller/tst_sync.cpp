@@ -238,9 +238,10 @@ private Q_SLOTS:
     void syncStopsAtTheFirstFailure() {
         startSignedIn();
         const QString first = c->tracks[0].id();
-        const routes::QueuedAction a = routes::T4(first, true);
-        const routes::QueuedAction b = routes::T5(c->tracks[1].id(), true);
-        const routes::QueuedAction m = routes::P4(m_server->playlists[0].id, {first});
+        const routes::QueuedAction a = routes::likeTrack(first, true);
+        const routes::QueuedAction b = routes::hideTrack(c->tracks[1].id(), true);
+        const routes::QueuedAction m =
+            routes::setPlaylistTracks(m_server->playlists[0].id, {first});
         for (const auto& action : {a, b, m})
             await(c->store->enqueue(action.id, action.method, action.route, action.payload));
         m_server->fail("T5", {500, R"({"error":"no"})", "application/json", 0, false, -1});
@@ -278,10 +279,11 @@ private Q_SLOTS:
         event.append("listened_seconds", 30.0);
         event.append("skipped", false);
         event.append("played_at", "2026-01-02T03:04:05.000Z");
-        const routes::QueuedAction refused = routes::E1(Json(std::move(event)));
+        const routes::QueuedAction refused = routes::listeningEvent(Json(std::move(event)));
         const Track track = c->tracks[3];
-        const routes::QueuedAction like = routes::T4(track.id(), !track.liked());
-        const routes::QueuedAction mix = routes::P4(m_server->playlists[0].id, {track.id()});
+        const routes::QueuedAction like = routes::likeTrack(track.id(), !track.liked());
+        const routes::QueuedAction mix =
+            routes::setPlaylistTracks(m_server->playlists[0].id, {track.id()});
         for (const auto& action : {refused, like, mix})
             await(c->store->enqueue(action.id, action.method, action.route, action.payload));
         m_server->fail("E1",
@@ -526,7 +528,7 @@ private Q_SLOTS:
         LocalHttpServer untrusted;
         QVERIFY(untrusted.listen(true));
         HttpClient http;
-        HttpRequest request = routes::A1(untrusted.url("").toString(), "anna", "secret words");
+        HttpRequest request = routes::signIn(untrusted.url("").toString(), "anna", "secret words");
         std::optional<HttpError::Kind> failed;
         try {
             await(http.send(request));

@@ -645,7 +645,7 @@ private Q_SLOTS:
     void refusedChangesAreShownUntilForgotten() {
         startSignedIn();
         for (int i = 0; i < 2; ++i) {
-            const routes::QueuedAction hide = routes::T5(c->tracks[i].id(), true);
+            const routes::QueuedAction hide = routes::hideTrack(c->tracks[i].id(), true);
             await(c->store->enqueue(hide.id, hide.method, hide.route, hide.payload));
         }
         m_server->fail("T5", {404, R"({"error":"not found"})"});
