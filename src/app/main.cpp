@@ -1,11 +1,11 @@
+#include "async/tasks.h"
 #include "audio/mpvplayer.h"
 #include "audio/tavuneaudio.h"
 #include "controller/appcontroller.h"
-#include "async/tasks.h"
 #include "covercache.h"
 #include "firstinput.h"
-#include "platform/graphicspreload.h"
 #include "mpris.h"
+#include "platform/graphicspreload.h"
 #include "platform/singleinstance.h"
 #include "tavunetheme.h"
 

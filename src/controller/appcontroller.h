@@ -1,13 +1,13 @@
 #pragma once
 
 #include "audio/tavuneaudio.h"
-#include "net/httpclient.h"
 #include "controller/listmodels.h"
-#include "platform/platform.h"
-#include "net/routes.h"
 #include "models/history.h"
 #include "models/json.h"
 #include "models/records.h"
+#include "net/httpclient.h"
+#include "net/routes.h"
+#include "platform/platform.h"
 #include "store/localstore.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
+#include "async/tasks.h"
 #include "controller/appcontroller.h"
 #include "net/routes.h"
-#include "async/tasks.h"
 
 #include <QCoroFuture>
 #include <QRegularExpression>

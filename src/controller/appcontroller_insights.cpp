@@ -42,7 +42,7 @@ std::shared_ptr<const AppController::RankingInputs>
 AppController::rank(std::shared_ptr<RankingInputs> inputs) {
     try {
         inputs->result = insights::rankLocally(inputs->tracks, inputs->events, inputs->embeddings,
-                                     inputs->hidden, inputs->discovery);
+                                               inputs->hidden, inputs->discovery);
         return inputs;
     } catch (...) {
         return nullptr;
@@ -61,7 +61,7 @@ QCoro::Task<> AppController::_localSuggestionsAside() {
     // A damaged value fails here as it would on the spot, with its own error.
     QCoro::Task<std::shared_ptr<RankingInputs>> ranking = onWorker([inputs] {
         inputs->result = insights::rankLocally(inputs->tracks, inputs->events, inputs->embeddings,
-                                     inputs->hidden, inputs->discovery);
+                                               inputs->hidden, inputs->discovery);
         return inputs;
     });
     const std::shared_ptr<RankingInputs> ranked = co_await ranking;

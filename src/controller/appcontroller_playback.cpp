@@ -1,5 +1,5 @@
-#include "controller/appcontroller.h"
 #include "async/tasks.h"
+#include "controller/appcontroller.h"
 
 #include <QCoroFuture>
 #include <QRandomGenerator>

@@ -168,10 +168,9 @@ struct Candidate {
 
 } // namespace
 
-QList<Suggestion> insights::rankLocally(const QList<Track>& tracks,
-                                        const ListeningHistory& events,
-                                        const JsonObject& embeddings,
-                                        const QSet<QString>& hidden, double discovery) {
+QList<Suggestion> insights::rankLocally(const QList<Track>& tracks, const ListeningHistory& events,
+                                        const JsonObject& embeddings, const QSet<QString>& hidden,
+                                        double discovery) {
     QSet<QString> likedArtists;
     for (const Track& t : std::as_const(tracks))
         if (t.liked())

@@ -175,7 +175,7 @@ const QString& ListeningEvent::trackId() const {
 }
 
 Json ListeningEvent::record(const QString& id, const QString& trackId, double listenedSeconds,
-                           bool skipped, qint64 playedAtMsecs) {
+                            bool skipped, qint64 playedAtMsecs) {
     QByteArray time;
     writeTime(time, playedAtMsecs);
     // The names are literals: keys that point at them copy nothing.

@@ -31,8 +31,7 @@ HttpRequest currentUser(const QString& server);
 // A4: POST /api/auth/logout
 HttpRequest signOut(const QString& server);
 // A5: POST /api/admin/users
-HttpRequest createAccount(const QString& server, const QString& username,
-                          const QString& password);
+HttpRequest createAccount(const QString& server, const QString& username, const QString& password);
 
 // Tracks.
 

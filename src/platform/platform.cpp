@@ -32,4 +32,3 @@ Platform Platform::system() {
         pickWithDialog,
     };
 }
-

@@ -1,5 +1,5 @@
-#include "net/routes.h"
 #include "async/tasks.h"
+#include "net/routes.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
 #include "support/fakeserver.h"

@@ -1,6 +1,6 @@
-#include "net/routes.h"
 #include "covercache.h"
 #include "models/helpers.h"
+#include "net/routes.h"
 #include "shellwindow.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
