@@ -11,17 +11,19 @@ Rectangle {
     id: bar
 
     // The shell's section.
-    property int section: 0
+    property int section: Section.Home
     signal navigate(int section)
 
-    readonly property int highlighted: [1, 2, 3, 7].includes(section) ? 1
-                                     : section === 5 ? 2
-                                     : section === 4 || section === 6 ? 3 : 0
+    // The row of `destinations` lit.
+    readonly property int highlighted:
+        [Section.Library, Section.Favourites, Section.Downloads, Section.Mix].includes(section) ? 1
+        : section === Section.Games ? 2
+        : section === Section.Statistics || section === Section.Settings ? 3 : 0
     readonly property var destinations: [
-        { label: "Для тебя", symbol: "sparkles", section: 0 },
-        { label: "Музыка", symbol: "library", section: 1 },
-        { label: "Игры", symbol: "gamepad", section: 5 },
-        { label: "Настройки", symbol: "tune", section: 6 }
+        { label: "Для тебя", symbol: "sparkles", section: Section.Home },
+        { label: "Музыка", symbol: "library", section: Section.Library },
+        { label: "Игры", symbol: "gamepad", section: Section.Games },
+        { label: "Настройки", symbol: "tune", section: Section.Settings }
     ]
 
     color: Theme.sidebar

@@ -6,5 +6,5 @@ HomePage {
 
     horizontalPadding: shell.pagePadding
     onOpenLibrary: shell.openLibrary()
-    onOpenSettings: shell.navigate(6)
+    onOpenSettings: shell.navigate(Section.Settings)
 }

@@ -9,17 +9,17 @@ LibraryPage {
     readonly property int section: shell.pageSection
 
     horizontalPadding: shell.pagePadding
-    mixId: section === 7 ? shell.selectedMixId : ""
-    model: section === 1 ? Controller.visibleTracks
-         : section === 2 ? Controller.likedTracks
-         : section === 3 ? Controller.downloadedTracks
+    mixId: section === Section.Mix ? shell.selectedMixId : ""
+    model: section === Section.Library ? Controller.visibleTracks
+         : section === Section.Favourites ? Controller.likedTracks
+         : section === Section.Downloads ? Controller.downloadedTracks
          : Controller.mixTracks
-    title: section === 1 ? (Controller.query !== "" ? "Поиск" : "Моя музыка")
-         : section === 2 ? "Избранное"
-         : section === 3 ? "Всегда с тобой"
+    title: section === Section.Library ? (Controller.query !== "" ? "Поиск" : "Моя музыка")
+         : section === Section.Favourites ? "Избранное"
+         : section === Section.Downloads ? "Всегда с тобой"
          : Controller.mixTracks.name
-    subtitle: section === 1 ? Controller.trackCount + " треков • твоя личная библиотека"
-            : section === 2 ? "Треки, к которым хочется возвращаться"
-            : section === 3 ? Controller.downloadedCount + " треков доступны без интернета"
+    subtitle: section === Section.Library ? Controller.trackCount + " треков • твоя личная библиотека"
+            : section === Section.Favourites ? "Треки, к которым хочется возвращаться"
+            : section === Section.Downloads ? Controller.downloadedCount + " треков доступны без интернета"
             : Controller.mixTracks.size + " треков • твой плейлист"
 }

@@ -14,10 +14,9 @@ import Tavune.Games
 FocusScope {
     id: shell
 
-    // Section shown in the content area: 0 home, 1 library or search,
-    // 2 favourites, 3 downloads, 4 statistics, 5 games, 6 settings, 7 a mix.
-    property int index: 0
-    // The mix that section 7 shows, as { id }; kept by id, so a renamed or
+    // The section shown in the content area, a Section value.
+    property int section: Section.Home
+    // The mix that Section.Mix shows, as { id }; kept by id, so a renamed or
     // refreshed mix stays selected and a deleted one leaves the area empty.
     property var selection: null
 
@@ -25,23 +24,23 @@ FocusScope {
     readonly property string selectedMixId: selection ? selection.id : ""
     readonly property real pagePadding: wide ? 32 : 20
     // A new identity makes a new scrolling area, which starts at the top.
-    readonly property string contentIdentity: [Controller.ready, index, selectedMixId,
+    readonly property string contentIdentity: [Controller.ready, section, selectedMixId,
                                                Controller.artist, Controller.mixTracks.found]
                                               .join("\n")
     property string shownIdentity
     // The section the shown page was made for.
     readonly property int pageSection: content.section
 
-    function navigate(section) {
+    function navigate(to) {
         Controller.runCloseArtist()
-        index = section
+        section = to
         selection = null
     }
 
     function openMix(mixId) {
         Controller.runCloseArtist()
         selection = { id: mixId }
-        index = 7
+        section = Section.Mix
     }
 
     // The sound and timer dialog belongs to the player bar.
@@ -53,7 +52,7 @@ FocusScope {
     // controller's query without searching again.
     function openLibrary() {
         searchField.text = Controller.query
-        navigate(1)
+        navigate(Section.Library)
     }
 
     // The page of the content area: the loading indicator, a page's file
@@ -64,13 +63,14 @@ FocusScope {
             return loadingPage
         if (Controller.artist !== "")
             return "ArtistContent.qml"
-        switch (index) {
-        case 0: return "HomeContent.qml"
-        case 1: case 2: case 3: return "LibraryContent.qml"
-        case 4: return "StatsContent.qml"
-        case 5: return "GamesContent.qml"
-        case 6: return "SettingsContent.qml"
-        case 7: return Controller.mixTracks.found ? "LibraryContent.qml" : ""
+        switch (section) {
+        case Section.Home: return "HomeContent.qml"
+        case Section.Library: case Section.Favourites: case Section.Downloads:
+            return "LibraryContent.qml"
+        case Section.Statistics: return "StatsContent.qml"
+        case Section.Games: return "GamesContent.qml"
+        case Section.Settings: return "SettingsContent.qml"
+        case Section.Mix: return Controller.mixTracks.found ? "LibraryContent.qml" : ""
         }
         return ""
     }
@@ -80,7 +80,7 @@ FocusScope {
             return
         shownIdentity = contentIdentity
         content.sourceComponent = null
-        content.section = index
+        content.section = section
         const page = pageFor()
         if (typeof page !== "string")
             content.sourceComponent = page
@@ -137,8 +137,8 @@ FocusScope {
                 visible: shell.wide
                 Layout.preferredWidth: 218
                 Layout.fillHeight: true
-                selected: shell.index
-                onNavigate: number => shell.navigate(number)
+                selected: shell.section
+                onNavigate: section => shell.navigate(section)
                 onOpenMix: mixId => shell.openMix(mixId)
             }
 
@@ -213,8 +213,8 @@ FocusScope {
                         // Only the user's own edits search; a copied query does not.
                         onTextEdited: {
                             Controller.runSearch(text)
-                            if (text !== "" && shell.index !== 1)
-                                shell.navigate(1)
+                            if (text !== "" && shell.section !== Section.Library)
+                                shell.navigate(Section.Library)
                         }
                         Keys.onEscapePressed: shell.forceActiveFocus()
                     }
@@ -343,7 +343,7 @@ FocusScope {
             visible: !shell.wide
             Layout.fillWidth: true
             Layout.preferredHeight: 62
-            section: shell.index
+            section: shell.section
             onNavigate: section => shell.navigate(section)
         }
     }
@@ -367,10 +367,10 @@ FocusScope {
             active: !shell.wide || drawer.visible
             sourceComponent: Sidebar {
                 objectName: "drawerSidebar"
-                selected: shell.index
-                onNavigate: number => {
+                selected: shell.section
+                onNavigate: section => {
                     drawer.close()
-                    shell.navigate(number)
+                    shell.navigate(section)
                 }
                 onOpenMix: mixId => {
                     Controller.runCloseArtist()

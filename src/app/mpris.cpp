@@ -117,7 +117,7 @@ public:
     }
 
     [[nodiscard]] QString playbackStatus() const { return m_service->playbackStatus(); }
-    [[nodiscard]] QString loopStatus() const { return kLoopStatuses.value(m_c->repeatMode); }
+    [[nodiscard]] QString loopStatus() const { return kLoopStatuses.value(int(m_c->repeatMode)); }
     [[nodiscard]] double rate() const { return m_c->audio->transportState().speed; }
     [[nodiscard]] bool shuffle() const { return m_c->shuffle; }
     [[nodiscard]] QVariantMap metadata() const { return m_service->metadata(); }
@@ -137,7 +137,7 @@ public:
         if (wanted < 0)
             return;
         // The controller only cycles 0 → 1 → 2 → 0.
-        while (m_c->repeatMode != wanted)
+        while (int(m_c->repeatMode) != wanted)
             m_c->cycleRepeat();
     }
     void setRate(double value) {
@@ -314,7 +314,7 @@ QVariantMap MprisService::playerProperties() {
     const AppController& c = *m_controller;
     return {
         {QStringLiteral("PlaybackStatus"), playbackStatus()},
-        {QStringLiteral("LoopStatus"), kLoopStatuses.value(c.repeatMode)},
+        {QStringLiteral("LoopStatus"), kLoopStatuses.value(int(c.repeatMode))},
         {QStringLiteral("Rate"), c.audio->transportState().speed},
         {QStringLiteral("Shuffle"), c.shuffle},
         {QStringLiteral("Metadata"), metadata()},

@@ -52,7 +52,7 @@ class AppController : public QObject {
     Q_PROPERTY(bool shuffle MEMBER shuffle NOTIFY changed)
     Q_PROPERTY(bool syncing MEMBER syncing NOTIFY changed)
     Q_PROPERTY(bool gameActive MEMBER gameActive NOTIFY changed)
-    Q_PROPERTY(int repeatMode MEMBER repeatMode NOTIFY changed)
+    Q_PROPERTY(RepeatMode repeatMode MEMBER repeatMode NOTIFY changed)
     Q_PROPERTY(double position MEMBER position NOTIFY changed)
     Q_PROPERTY(double duration MEMBER duration NOTIFY changed)
     Q_PROPERTY(double volume MEMBER volume NOTIFY changed)
@@ -101,6 +101,12 @@ public:
                            QObject* parent = nullptr);
     ~AppController() override;
 
+    // What the end of a track leads to: the next entry, and at the end of
+    // the queue a pause (Off) or its first entry again (All); or the same
+    // track again (One). QML reads them as Controller.RepeatMode.One.
+    enum class RepeatMode { Off, All, One };
+    Q_ENUM(RepeatMode)
+
     // ---- State (every field of the controller, in one place)
     TavuneAudio* const audio;
     std::unique_ptr<HttpClient> http;
@@ -122,7 +128,7 @@ public:
     bool shuffle = false;
     bool syncing = false;
     bool gameActive = false;
-    int repeatMode = 0;
+    RepeatMode repeatMode = RepeatMode::Off;
     double position = 0;
     double duration = 0;
     double volume = 0.75;
@@ -392,11 +398,17 @@ public:
     Q_INVOKABLE void startPrevious();
     // Plays row `row` of a track list model with the whole list as the queue.
     Q_INVOKABLE void startPlayFrom(TrackListModel* list, int row);
-    // One action on a track of a list, by the key of the track's actions
-    // menu ("artist", "download", "remove", "hide", "remove-mix", or a mix's
-    // identifier to add it there) or "like". `mixId` is the mix the row is in.
-    Q_INVOKABLE void trackAction(TrackListModel* list, const QString& trackId, const QString& key,
-                                 const QString& mixId = {});
+    // The actions on one track of a list, named by its id; a track the list
+    // no longer holds is looked up in the library, and one neither holds
+    // (nor a mix no longer there) is left alone.
+    Q_INVOKABLE void startToggleLike(TrackListModel* list, const QString& trackId);
+    Q_INVOKABLE void startDownload(TrackListModel* list, const QString& trackId);
+    Q_INVOKABLE void startRemoveDownload(TrackListModel* list, const QString& trackId);
+    Q_INVOKABLE void startHide(TrackListModel* list, const QString& trackId);
+    Q_INVOKABLE void startAddToMix(TrackListModel* list, const QString& trackId,
+                                   const QString& mixId);
+    Q_INVOKABLE void startRemoveFromMix(TrackListModel* list, const QString& trackId,
+                                        const QString& mixId);
     // What the information dialog says about a track of a list.
     Q_INVOKABLE QString informationText(TrackListModel* list, const QString& trackId) const;
     [[nodiscard]] static QString information(const Track& track);

@@ -183,7 +183,7 @@ QCoro::Task<AppController::StreamSource> AppController::_streamSource(HttpReques
 QCoro::Task<> AppController::next(bool ended) {
     if (queue.isEmpty())
         co_return;
-    if (ended && repeatMode == 2 && current) {
+    if (ended && repeatMode == RepeatMode::One && current) {
         co_await playTrack(*current);
         co_return;
     }
@@ -200,7 +200,7 @@ QCoro::Task<> AppController::next(bool ended) {
         co_await playTrack(pick);
     } else if (i + 1 < queue.size()) {
         co_await playTrack(queue[i + 1]);
-    } else if (ended && repeatMode != 1) {
+    } else if (ended && repeatMode != RepeatMode::All) {
         co_await _checkpointBeforeMoving();
         co_await audio->pause();
     } else {
@@ -252,7 +252,9 @@ void AppController::toggleShuffle() {
 }
 
 void AppController::cycleRepeat() {
-    repeatMode = (repeatMode + 1) % 3;
+    repeatMode = repeatMode == RepeatMode::Off   ? RepeatMode::All
+                 : repeatMode == RepeatMode::All ? RepeatMode::One
+                                                 : RepeatMode::Off;
     notify();
 }
 

@@ -76,6 +76,16 @@ std::optional<Mix> mixWith(const AppController& c, const QString& id) {
     return std::nullopt;
 }
 
+// The track and the mix, when the mix is still there and so is the track.
+std::optional<std::pair<Track, Mix>> trackAndMix(const AppController& c, const TrackListModel* list,
+                                                 const QString& trackId, const QString& mixId) {
+    const std::optional<Track> track = trackIn(c, list, trackId);
+    const std::optional<Mix> mix = mixWith(c, mixId);
+    if (!track || !mix)
+        return std::nullopt;
+    return std::pair(*track, *mix);
+}
+
 std::optional<ExternalTrack> hitAt(const AppController& c, const QString& url) {
     for (const ExternalTrack& e : c.externalResults)
         if (e.url() == url)
@@ -85,27 +95,36 @@ std::optional<ExternalTrack> hitAt(const AppController& c, const QString& url) {
 
 } // namespace
 
-void AppController::trackAction(TrackListModel* list, const QString& trackId, const QString& key,
-                                const QString& mixId) {
-    const std::optional<Track> track = trackIn(*this, list, trackId);
-    if (!track)
-        return;
-    if (key == u"like") {
+void AppController::startToggleLike(TrackListModel* list, const QString& trackId) {
+    if (const std::optional<Track> track = trackIn(*this, list, trackId))
         reported(this, toggleLike(*track));
-    } else if (key == u"artist") {
-        openArtist(track->artist());
-    } else if (key == u"download") {
+}
+
+void AppController::startDownload(TrackListModel* list, const QString& trackId) {
+    if (const std::optional<Track> track = trackIn(*this, list, trackId))
         reported(this, download(*track));
-    } else if (key == u"remove") {
+}
+
+void AppController::startRemoveDownload(TrackListModel* list, const QString& trackId) {
+    if (const std::optional<Track> track = trackIn(*this, list, trackId))
         reported(this, removeDownload(*track));
-    } else if (key == u"hide") {
+}
+
+void AppController::startHide(TrackListModel* list, const QString& trackId) {
+    if (const std::optional<Track> track = trackIn(*this, list, trackId))
         reported(this, hideTrack(*track));
-    } else if (key == u"remove-mix") {
-        if (const std::optional<Mix> mix = mixWith(*this, mixId))
-            reported(this, removeFromMix(*mix, *track));
-    } else if (const std::optional<Mix> mix = mixWith(*this, key)) {
-        reported(this, addToMix(*mix, *track));
-    }
+}
+
+void AppController::startAddToMix(TrackListModel* list, const QString& trackId,
+                                  const QString& mixId) {
+    if (const auto found = trackAndMix(*this, list, trackId, mixId))
+        reported(this, addToMix(found->second, found->first));
+}
+
+void AppController::startRemoveFromMix(TrackListModel* list, const QString& trackId,
+                                       const QString& mixId) {
+    if (const auto found = trackAndMix(*this, list, trackId, mixId))
+        reported(this, removeFromMix(found->second, found->first));
 }
 
 QString AppController::information(const Track& track) {

@@ -7,7 +7,8 @@ import QtQuick.Layouts
 AbstractButton {
     id: item
 
-    property int number
+    // The Section this entry opens.
+    property int section
     property string label
     property string symbol
     property bool current

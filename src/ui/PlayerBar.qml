@@ -16,7 +16,13 @@ Rectangle {
     readonly property bool wide: Window.width >= 900
     readonly property real maximum: Controller.duration < 1 ? 1 : Controller.duration
     readonly property real progress: Math.min(Math.max(Controller.position, 0), maximum)
-    readonly property string repeatTip: ["Без повтора", "Повтор очереди", "Повтор трека"][Controller.repeatMode]
+    readonly property string repeatTip: {
+        switch (Controller.repeatMode) {
+        case Controller.RepeatMode.All: return "Повтор очереди"
+        case Controller.RepeatMode.One: return "Повтор трека"
+        }
+        return "Без повтора"
+    }
 
     function showQueue() {
         return Dialogs.showQueue(Overlay.overlay)
@@ -81,9 +87,10 @@ Rectangle {
                     }
                     IconButton {
                         objectName: "repeatButton"
-                        symbol: Controller.repeatMode === 2 ? "repeatOne" : "repeat"
+                        symbol: Controller.repeatMode === Controller.RepeatMode.One ? "repeatOne" : "repeat"
                         symbolSize: 20
-                        symbolColor: Controller.repeatMode === 0 ? Theme.textMuted : Theme.accent
+                        symbolColor: Controller.repeatMode === Controller.RepeatMode.Off
+                                     ? Theme.textMuted : Theme.accent
                         tip: bar.repeatTip
                         focusPolicy: Qt.TabFocus
                         onClicked: Controller.runCycleRepeat()

@@ -10,17 +10,17 @@ import Tavune.Core
 Rectangle {
     id: sidebar
 
-    // The shell's section; the entry with this number is highlighted.
-    property int selected: 0
-    signal navigate(int number)
+    // The shell's section; the entry that opens it is highlighted.
+    property int selected: Section.Home
+    signal navigate(int section)
     signal openMix(string mixId)
 
     color: Theme.sidebar
 
     component Entry: NavItem {
         width: parent ? parent.width : 0
-        current: number === sidebar.selected
-        onClicked: sidebar.navigate(number)
+        current: section === sidebar.selected
+        onClicked: sidebar.navigate(section)
     }
 
     ColumnLayout {
@@ -88,10 +88,10 @@ Rectangle {
                 spacing: 3
                 bottomPadding: 3
 
-                Entry { number: 0; label: "Для тебя"; symbol: "sparkles" }
-                Entry { number: 1; label: "Моя музыка"; symbol: "library" }
-                Entry { number: 2; label: "Избранное"; symbol: "heartOutline" }
-                Entry { number: 3; label: "Скачанное"; symbol: "offline" }
+                Entry { section: Section.Home; label: "Для тебя"; symbol: "sparkles" }
+                Entry { section: Section.Library; label: "Моя музыка"; symbol: "library" }
+                Entry { section: Section.Favourites; label: "Избранное"; symbol: "heartOutline" }
+                Entry { section: Section.Downloads; label: "Скачанное"; symbol: "offline" }
                 Item {
                     width: parent.width
                     height: 13
@@ -103,8 +103,8 @@ Rectangle {
                         color: Theme.divider
                     }
                 }
-                Entry { number: 4; label: "Статистика"; symbol: "barChart" }
-                Entry { number: 5; label: "Музыкальные игры"; symbol: "gamepad" }
+                Entry { section: Section.Statistics; label: "Статистика"; symbol: "barChart" }
+                Entry { section: Section.Games; label: "Музыкальные игры"; symbol: "gamepad" }
                 Item { width: parent.width; height: 14 }
 
                 RowLayout {
@@ -211,7 +211,7 @@ Rectangle {
 
         Entry {
             Layout.fillWidth: true
-            number: 6
+            section: Section.Settings
             label: "Настройки"
             symbol: "tune"
         }

@@ -38,7 +38,8 @@ ItemDelegate {
     // Set while the list keeps the row aside for reuse; it is not shown then.
     property bool pooled: false
 
-    // The actions menu's entries for this track as it is now: { key, text }.
+    // The actions menu's own entries for this track as it is now: { key, text }.
+    // One entry per mix follows them.
     function menuEntries() {
         const entries = [{ key: "artist", text: "Страница исполнителя" }]
         if (!downloaded)
@@ -51,12 +52,6 @@ ItemDelegate {
         entries.push({ key: "hide", text: "Не рекомендовать" })
         if (mixId !== "")
             entries.push({ key: "remove-mix", text: "Убрать из плейлиста" })
-        const mixes = Controller.mixList
-        for (let i = 0; i < mixes.count; ++i) {
-            const index = mixes.index(i, 0)
-            entries.push({ key: mixes.data(index, Qt.UserRole + 1),
-                           text: "В плейлист: " + mixes.data(index, Qt.UserRole + 2) })
-        }
         return entries
     }
 
@@ -67,16 +62,29 @@ ItemDelegate {
         menu.popup(menuButton, 0, menuButton.height)
     }
 
+    // A menu of a row that was since reused for another track, or left the
+    // screen, does nothing.
+    function stillShows(forTrack) {
+        return forTrack === trackId && visible
+    }
+
     function choose(key, forTrack) {
-        // A row that was reused for another track, or left the screen, opens nothing.
-        if (forTrack !== trackId || !visible)
+        if (!stillShows(forTrack))
             return
-        if (key === "info")
-            Dialogs.informationDialog(Overlay.overlay, list, trackId, title)
-        else if (key === "edit")
-            Dialogs.editTrackDialog(Overlay.overlay, list, row)
-        else
-            Controller.trackAction(list, trackId, key, mixId)
+        switch (key) {
+        case "artist": Controller.runOpenArtist(artist); break
+        case "download": Controller.startDownload(list, trackId); break
+        case "remove": Controller.startRemoveDownload(list, trackId); break
+        case "info": Dialogs.informationDialog(Overlay.overlay, list, trackId, title); break
+        case "edit": Dialogs.editTrackDialog(Overlay.overlay, list, row); break
+        case "hide": Controller.startHide(list, trackId); break
+        case "remove-mix": Controller.startRemoveFromMix(list, trackId, mixId); break
+        }
+    }
+
+    function addToMix(toMix, forTrack) {
+        if (stillShows(forTrack))
+            Controller.startAddToMix(list, trackId, toMix)
     }
 
     objectName: "trackRow"
@@ -210,7 +218,7 @@ ItemDelegate {
             symbolSize: 20
             tip: row.liked ? "Убрать из избранного" : "В избранное"
             focusPolicy: Qt.TabFocus
-            onClicked: Controller.trackAction(row.list, row.trackId, "like")
+            onClicked: Controller.startToggleLike(row.list, row.trackId)
         }
         IconButton {
             id: menuButton
@@ -245,29 +253,45 @@ ItemDelegate {
             onClosed: destroy()
             Instantiator {
                 model: menu.entries
-                delegate: MenuItem {
-                    id: entry
+                delegate: MenuEntry {
                     required property var modelData
-                    readonly property string key: modelData.key
-                    objectName: "trackMenuItem"
+                    key: modelData.key
                     text: modelData.text
-                    font.family: Theme.fontFamily
-                    // The style's label reads markup in a playlist's name
-                    // (and cannot load the images it names), so the entry
-                    // draws its text itself.
-                    contentItem: Text {
-                        textFormat: Text.PlainText
-                        text: entry.text
-                        font: entry.font
-                        color: entry.enabled ? entry.Material.foreground : entry.Material.hintTextColor
-                        elide: Text.ElideRight
-                        verticalAlignment: Text.AlignVCenter
-                    }
                     onTriggered: row.choose(key, menu.trackId)
                 }
                 onObjectAdded: (index, item) => menu.insertItem(index, item)
                 onObjectRemoved: (index, item) => menu.removeItem(item)
             }
+            Instantiator {
+                model: Controller.mixList
+                delegate: MenuEntry {
+                    required property string mixId
+                    required property string name
+                    key: mixId
+                    text: "В плейлист: " + name
+                    onTriggered: row.addToMix(mixId, menu.trackId)
+                }
+                onObjectAdded: (index, item) => menu.insertItem(menu.entries.length + index, item)
+                onObjectRemoved: (index, item) => menu.removeItem(item)
+            }
+        }
+    }
+
+    // An entry of the actions menu; `key` names it.
+    component MenuEntry: MenuItem {
+        id: entry
+        property string key
+        objectName: "trackMenuItem"
+        font.family: Theme.fontFamily
+        // The style's label reads markup in a playlist's name (and cannot
+        // load the images it names), so the entry draws its text itself.
+        contentItem: Text {
+            textFormat: Text.PlainText
+            text: entry.text
+            font: entry.font
+            color: entry.enabled ? entry.Material.foreground : entry.Material.hintTextColor
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
         }
     }
 

@@ -69,7 +69,7 @@ private Q_SLOTS:
         c->tracks = m_long + m_short;
         c->queue.clear();
         c->shuffle = false;
-        c->repeatMode = 0;
+        c->repeatMode = AppController::RepeatMode::Off;
         c->message.clear();
     }
 
@@ -151,14 +151,15 @@ private Q_SLOTS:
 
     // What the end of the last entry does in each repeat mode.
     void theEndOfTheQueue_data() {
-        QTest::addColumn<int>("repeat");
+        using Repeat = AppController::RepeatMode;
+        QTest::addColumn<Repeat>("repeat");
         QTest::addColumn<QString>("then");
-        QTest::newRow("no repeat: pauses at the end") << 0 << "short-1 paused";
-        QTest::newRow("repeat the queue: starts it again") << 1 << "short-0";
-        QTest::newRow("repeat the track: plays it again") << 2 << "short-1 again";
+        QTest::newRow("no repeat: pauses at the end") << Repeat::Off << "short-1 paused";
+        QTest::newRow("repeat the queue: starts it again") << Repeat::All << "short-0";
+        QTest::newRow("repeat the track: plays it again") << Repeat::One << "short-1 again";
     }
     void theEndOfTheQueue() {
-        QFETCH(int, repeat);
+        QFETCH(AppController::RepeatMode, repeat);
         QFETCH(QString, then);
         c->repeatMode = repeat;
         play(m_short[1], {{m_short[0], m_short[1]}});
@@ -178,7 +179,7 @@ private Q_SLOTS:
     }
 
     void repeatTrackIgnoresAManualNext() {
-        c->repeatMode = 2;
+        c->repeatMode = AppController::RepeatMode::One;
         play(m_long[0], m_long);
         await(c->next());
         QCOMPARE(c->current->id(), QStringLiteral("long-1"));

@@ -341,8 +341,10 @@ private Q_SLOTS:
 
         const struct {
             const char* status;
-            int mode;
-        } loops[] = {{"Track", 2}, {"None", 0}, {"Playlist", 1}};
+            AppController::RepeatMode mode;
+        } loops[] = {{"Track", AppController::RepeatMode::One},
+                     {"None", AppController::RepeatMode::Off},
+                     {"Playlist", AppController::RepeatMode::All}};
         for (const auto& loop : loops) {
             playerctl({QStringLiteral("loop"), QString::fromLatin1(loop.status)});
             QTRY_COMPARE_WITH_TIMEOUT(m_c->repeatMode, loop.mode, 20000);
@@ -352,7 +354,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_c->shuffle, 20000);
         playerctl({QStringLiteral("shuffle"), QStringLiteral("Off")});
         QTRY_VERIFY_WITH_TIMEOUT(!m_c->shuffle, 20000);
-        while (m_c->repeatMode != 0)
+        while (m_c->repeatMode != AppController::RepeatMode::Off)
             m_c->cycleRepeat();
     }
 

@@ -43,7 +43,7 @@ private Q_SLOTS:
         QVERIFY(c->demo);
         const QString stored = c->tracks[1].id(), failed = c->tracks[2].id(),
                       later = c->tracks[3].id();
-        c->trackAction(c->visibleTracks(), stored, "like");
+        c->startToggleLike(c->visibleTracks(), stored);
         QTRY_VERIFY(c->latest(c->tracks[1]).liked());
         QTRY_VERIFY(!c->syncing);
 
@@ -53,7 +53,7 @@ private Q_SLOTS:
         {
             FullDisk full;
             c->message.clear();
-            c->trackAction(c->visibleTracks(), failed, "like");
+            c->startToggleLike(c->visibleTracks(), failed);
             QTRY_COMPARE(c->message, kCheckSpace);
             c->message.clear();
             const qsizetype mixes = c->mixes.size();
@@ -69,7 +69,7 @@ private Q_SLOTS:
 
         // Space again: the next operations work.
         c->message.clear();
-        c->trackAction(c->visibleTracks(), later, "like");
+        c->startToggleLike(c->visibleTracks(), later);
         c->startCreateMix("Снова есть место");
         QTRY_COMPARE(c->mixes.last().name(), QStringLiteral("Снова есть место"));
         QTRY_VERIFY(c->latest(c->tracks[3]).liked());

@@ -111,12 +111,12 @@ QQuickItem* ShellWindow::focusSearch() {
     return field;
 }
 
-int ShellWindow::section() const {
-    return shell()->property("index").toInt();
+Section::Value ShellWindow::section() const {
+    return Section::Value(shell()->property("section").toInt());
 }
 
-void ShellWindow::setSection(int index) {
-    QMetaObject::invokeMethod(shell(), "navigate", Q_ARG(QVariant, index));
+void ShellWindow::setSection(Section::Value section) {
+    QMetaObject::invokeMethod(shell(), "navigate", Q_ARG(QVariant, int(section)));
 }
 
 QQuickItem* ShellWindow::page() const {

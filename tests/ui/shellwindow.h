@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/appcontroller.h"
+#include "section.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -34,8 +35,8 @@ public:
     // Gives the search field the focus, by clicking it as a user would.
     QQuickItem* focusSearch();
 
-    [[nodiscard]] int section() const;
-    void setSection(int index);
+    [[nodiscard]] Section::Value section() const;
+    void setSection(Section::Value section);
     // The heading of the page in the content area ("" when none).
     [[nodiscard]] QString pageTitle() const;
     [[nodiscard]] QString pageSubtitle() const;

@@ -79,7 +79,7 @@ class TestGame : public QObject {
     }
 
     void openGames() {
-        w->setSection(5);
+        w->setSection(Section::Games);
         QTRY_VERIFY(w->page() && w->page()->objectName() == QStringLiteral("gamesPage"));
         QVERIFY(game());
     }
@@ -461,15 +461,15 @@ private Q_SLOTS:
                 pick(wrongOption());
                 QTRY_VERIFY(!c->playing);
             }
-            w->setSection(0);
+            w->setSection(Section::Home);
         } else if (when == u"pausing") {
             w->click(pageItem("startGameButton"));
-            w->setSection(0);
+            w->setSection(Section::Home);
         } else {
             connect(g, &GuessGame::changed, this, [&] {
                 if (g->loading)
                     QMetaObject::invokeMethod(
-                        this, [this] { w->setSection(0); }, Qt::QueuedConnection);
+                        this, [this] { w->setSection(Section::Home); }, Qt::QueuedConnection);
             });
             w->click(pageItem("startGameButton"));
         }
@@ -511,7 +511,7 @@ private Q_SLOTS:
             pick(wrongOption());
             QTest::qWait(200);
             QVERIFY(w->window()->grabWindow().save(name + QStringLiteral("picked.png")));
-            w->setSection(0);
+            w->setSection(Section::Home);
             QTRY_VERIFY(!c->gameActive);
         }
     }

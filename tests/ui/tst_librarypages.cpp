@@ -118,7 +118,7 @@ class TestLibraryPages : public QObject {
         c->tracks = tracks;
         c->mixes = mixes;
         Q_EMIT c->changed();
-        w->setSection(1);
+        w->setSection(Section::Library);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
         w->settle();
     }
@@ -269,6 +269,45 @@ private Q_SLOTS:
         QTRY_VERIFY(c->hidden.contains(QStringLiteral("a")));
     }
 
+    // The row's other actions reach the controller too: the entries no other
+    // test here presses, and the like button.
+    void rowActionsReachTheController_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("the artist's page") << QStringLiteral("artist");
+        QTest::newRow("removing the downloaded copy") << QStringLiteral("remove");
+        QTest::newRow("taking it out of the mix") << QStringLiteral("remove-mix");
+        QTest::newRow("the like button") << QStringLiteral("like");
+    }
+
+    void rowActionsReachTheController() {
+        QFETCH(QString, action);
+        const QString id = QStringLiteral("x");
+        const Track t = withFields(made(id, QStringLiteral("Ann")), [](auto& f) {
+            f.localPath = QStringLiteral("/somewhere/x.flac");
+        });
+        show({t}, {Mix(QStringLiteral("m-1"), QStringLiteral("Утро"), {id})});
+        if (action == u"remove-mix") {
+            QMetaObject::invokeMethod(w->shell(), "openMix",
+                                      Q_ARG(QVariant, QStringLiteral("m-1")));
+            QTRY_COMPARE(w->pageTitle(), QStringLiteral("Утро"));
+            w->settle();
+        }
+        if (action == u"like") {
+            w->click(childOf(rowOf(id), "likeButton"));
+        } else {
+            openMenu(id);
+            w->click(menuItem(action));
+        }
+        if (action == u"artist")
+            QTRY_COMPARE(c->artistName(), QStringLiteral("Ann"));
+        else if (action == u"remove")
+            QTRY_VERIFY(!c->tracks.first().localPath());
+        else if (action == u"remove-mix")
+            QTRY_VERIFY(c->mixes.first().trackIds().isEmpty());
+        else
+            QTRY_VERIFY(c->tracks.first().liked());
+    }
+
     // ---- the information dialog
 
     void informationDialogText_data() {
@@ -308,7 +347,7 @@ private Q_SLOTS:
 
     void editDialogStaysOpenOnABlankTitleAndSavesTrimmedValues() {
         const QString id = c->tracks.first().id();
-        w->setSection(1);
+        w->setSection(Section::Library);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
         w->settle();
         openMenu(id);
@@ -345,7 +384,7 @@ private Q_SLOTS:
 
     void newPlaylistDialogCreatesOnEnter() {
         QFETCH(QByteArray, opener);
-        w->setSection(1);
+        w->setSection(Section::Library);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
         const qsizetype before = c->mixes.size();
         w->click(item(opener.constData()));
@@ -499,7 +538,7 @@ private Q_SLOTS:
         c->tracks[1] = kept;
         Q_EMIT c->changed();
         w->resize(width, 800);
-        w->setSection(1);
+        w->setSection(Section::Library);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
         w->settle();
         openMenu(running.id());
@@ -600,7 +639,7 @@ private Q_SLOTS:
         c->tracks = {};
         c->mixes = {};
         Q_EMIT c->changed();
-        w->setSection(1);
+        w->setSection(Section::Library);
         QTRY_VERIFY(item("emptyCard"));
         QCOMPARE(item("emptyCard")->property("title").toString(),
                  QStringLiteral("Здесь будет твоя музыка"));
@@ -665,17 +704,17 @@ private Q_SLOTS:
                 formatted << QStringLiteral("no text reads ") + expected;
             return formatted.join(u'\n');
         };
-        const auto open = [&](int section, const char* pageName) {
+        const auto open = [&](Section::Value section, const char* pageName) {
             w->setSection(section);
             QTRY_VERIFY(w->page() && w->page()->objectName() == QLatin1String(pageName));
         };
 
-        open(0, "homePage");
+        open(Section::Home, "homePage");
         QCOMPARE(check(marked("Reason ")), QString());
         QCOMPARE(check(marked("Notice ")), QString());
         QCOMPARE(check(tracks[0].title()), QString());
         QCOMPARE(check(marked("Mix ")), QString());
-        open(1, "libraryPage");
+        open(Section::Library, "libraryPage");
         QCOMPARE(check(tracks[1].title()), QString());
         openMenu(tracks[1].id());
         QCOMPARE(check(QStringLiteral("В плейлист: ") + marked("Mix ")), QString());
@@ -687,11 +726,11 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(w->shell(), "openMix", Q_ARG(QVariant, QStringLiteral("mix-1")));
         QTRY_COMPARE(w->pageTitle(), marked("Mix "));
         QCOMPARE(check(marked("Mix ")), QString());
-        open(4, "statsPage");
+        open(Section::Statistics, "statsPage");
         QCOMPARE(check(marked("Artist ")), QString());
-        open(6, "settingsPage");
+        open(Section::Settings, "settingsPage");
         QCOMPARE(check(marked("user") + QStringLiteral(" • ") + c->server), QString());
-        open(5, "gamesPage");
+        open(Section::Games, "gamesPage");
         w->click(item("startGameButton"));
         QTRY_COMPARE(w->items(QStringLiteral("gameOption"), w->page()).size(), 4);
         QCOMPARE(
@@ -748,7 +787,7 @@ private Q_SLOTS:
         c->tracks[2] = withFields(
             c->tracks[2], [](auto& f) { f.localPath = QStringLiteral("/somewhere/x.flac"); });
         Q_EMIT c->changed();
-        w->setSection(1);
+        w->setSection(Section::Library);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
         w->settle();
         await(c->playTrack(c->tracks[1], c->tracks));
@@ -781,7 +820,7 @@ private Q_SLOTS:
         shoot(QStringLiteral("search-1280"));
         w->resize(560, 900);
         c->search(QString());
-        w->setSection(1);
+        w->setSection(Section::Library);
         w->settle();
         shoot(QStringLiteral("library-560"));
     }

@@ -77,10 +77,10 @@ class TestPages : public QObject {
         return out;
     }
 
-    void openPage(int section, const char* pageName, QSize size = {1280, 800}) {
+    void openPage(Section::Value section, const char* pageName, QSize size = {1280, 800}) {
         w = std::make_unique<ShellWindow>(*c, size);
         QTRY_VERIFY(w->page());
-        if (section != 0)
+        if (section != Section::Home)
             w->setSection(section);
         QTRY_VERIFY(w->page() && w->page()->objectName() == QLatin1String(pageName));
         w->settle();
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QFETCH(bool, featuresInOneRow);
         QVERIFY(c->suggestions.size() >= 4);
         QCOMPARE(c->trackCount(), 6);
-        openPage(0, "homePage", {windowWidth, 900});
+        openPage(Section::Home, "homePage", {windowWidth, 900});
         QCOMPARE(w->page()->property("innerWidth").toReal(), qreal(contentWidth));
 
         const QList<QQuickItem*> cards = shown("trackCard");
@@ -203,7 +203,7 @@ private Q_SLOTS:
     void homeCarriesTheStatusPillOnlyWhenNarrow() {
         QFETCH(int, width);
         QFETCH(bool, pill);
-        openPage(0, "homePage", {width, 800});
+        openPage(Section::Home, "homePage", {width, 800});
         QCOMPARE(onScreen(w->items(QStringLiteral("homeStatusPill"), w->page()).value(0)), pill);
         QCOMPARE(item("statusPill")->isVisible(), !pill);
     }
@@ -213,7 +213,7 @@ private Q_SLOTS:
     // for that one character. The server button keeps its text and draws
     // the arrow from the icon font.
     void homeTextsNeedNoFallbackFont() {
-        openPage(0, "homePage");
+        openPage(Section::Home, "homePage");
         QQuickItem* server = item("serverButton");
         QVERIFY(onScreen(server));
         QCOMPARE(textOf(server), QStringLiteral("Мой сервер ↗"));
@@ -244,7 +244,7 @@ private Q_SLOTS:
         c->tracks.clear();
         c->suggestions.clear();
         changed();
-        openPage(0, "homePage");
+        openPage(Section::Home, "homePage");
         QVERIFY(onScreen(w->items(QStringLiteral("suggestionsEmpty"), w->page()).value(0)));
         press(item("waveButton"));
         QTRY_COMPARE(c->message, QStringLiteral("Сначала подключи сервер в настройках. "
@@ -257,7 +257,7 @@ private Q_SLOTS:
         m_server->recommendations.clear();
         startSignedIn();
         QTRY_VERIFY(c->tracks.isEmpty());
-        openPage(0, "homePage");
+        openPage(Section::Home, "homePage");
         press(item("waveButton"));
         QTRY_COMPARE(m_picks, 1);
         QQuickItem* empty = w->items(QStringLiteral("suggestionsEmpty"), w->page()).value(0);
@@ -276,7 +276,7 @@ private Q_SLOTS:
     // the music folder and lists audio only; what is chosen comes back as
     // paths, a cancelled dialog as nothing.
     void theSystemPickerIsAFileDialogOverTheWindow() {
-        openPage(0, "homePage");
+        openPage(Section::Home, "homePage");
         QTemporaryDir music;
         QTemporaryDir config;
         {
@@ -329,7 +329,7 @@ private Q_SLOTS:
         // Tracks but no suggestions: the first library track, nothing queued after it.
         c->suggestions.clear();
         changed();
-        openPage(0, "homePage");
+        openPage(Section::Home, "homePage");
         QVERIFY(shown("trackCard").isEmpty());
         press(item("waveButton"));
         QTRY_VERIFY(c->current);
@@ -358,12 +358,12 @@ private Q_SLOTS:
     }
 
     void aChipSearchesAndOpensTheLibrary() {
-        openPage(0, "homePage");
+        openPage(Section::Home, "homePage");
         const QList<QQuickItem*> chips = shown("artistChip");
         QCOMPARE(chips.size(), 5);
         const QString name = textOf(chips.at(2));
         press(chips.at(2));
-        QTRY_COMPARE(w->section(), 1);
+        QTRY_COMPARE(w->section(), Section::Library);
         QCOMPARE(c->query, name);
         QCOMPARE(textOf(item("searchField")), name);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
@@ -381,7 +381,7 @@ private Q_SLOTS:
     void theDiscoveryPercentage() {
         QFETCH(double, discovery);
         QFETCH(QString, text);
-        openPage(0, "homePage");
+        openPage(Section::Home, "homePage");
         c->previewDiscovery(discovery);
         QCOMPARE(textOf(item("discoveryPercent")), text);
         QCOMPARE(item("discoverySlider")->property("value").toDouble(), discovery);
@@ -389,7 +389,7 @@ private Q_SLOTS:
 
     void draggingTheSliderAsksTheServerOnceOnRelease() {
         startSignedIn();
-        openPage(0, "homePage", {1280, 1400});
+        openPage(Section::Home, "homePage", {1280, 1400});
         const QStringList before = [this] {
             QStringList out;
             for (const Suggestion& s : c->suggestions)
@@ -434,7 +434,7 @@ private Q_SLOTS:
         changed();
         const qsizetype liked = std::count_if(c->tracks.cbegin(), c->tracks.cend(),
                                               [](const Track& t) { return t.liked(); });
-        openPage(4, "statsPage");
+        openPage(Section::Statistics, "statsPage");
         QCOMPARE(texts("statValue"), (QStringList{"0.0", "0", "0", QString::number(liked)}));
         QCOMPARE(shown("dayBar").size(), 7);
         for (QQuickItem* bar : shown("dayBar"))
@@ -459,7 +459,7 @@ private Q_SLOTS:
                               {QStringLiteral("plays"), 42},
                               {QStringLiteral("unique_tracks"), 17}};
         changed();
-        openPage(4, "statsPage");
+        openPage(Section::Statistics, "statsPage");
         const QStringList values = texts("statValue");
         QCOMPARE(values.mid(0, 3), (QStringList{hours, "42", "17"}));
     }
@@ -492,7 +492,7 @@ private Q_SLOTS:
              JsonArray{day("2024-03-04", 29), day("2024-03-05", 90), day("2024-03-06", 600),
                        day("2024-03-05", 5000), day("2024-02-20", 9000)}}};
         changed();
-        openPage(4, "statsPage");
+        openPage(Section::Statistics, "statsPage");
         QCOMPARE(texts("dayLabel"), labels);
         QCOMPARE(texts("dayMinutes"), minutes);
         const QList<QQuickItem*> bars = shown("dayBar");
@@ -517,7 +517,7 @@ private Q_SLOTS:
                            {QStringLiteral("seconds"), 90.0 + 60 * i}});
         c->stats = JsonObject{{QStringLiteral("top_artists"), std::move(top)}};
         changed();
-        openPage(4, "statsPage", {1280, 1600});
+        openPage(Section::Statistics, "statsPage", {1280, 1600});
         QCOMPARE(shown("artistRow").size(), 10);
         const QStringList names = texts("artistName");
         QCOMPARE(names.first(), QStringLiteral("Artist 0"));
@@ -530,7 +530,7 @@ private Q_SLOTS:
     // ---- settings
 
     void demoAndSignedInSettings() {
-        openPage(6, "settingsPage");
+        openPage(Section::Settings, "settingsPage");
         QCOMPARE(textOf(item("connectionStatus")),
                  QStringLiteral("Сейчас работает демо-библиотека. Подключи сервер, чтобы слушать "
                                 "свою музыку на всех устройствах."));
@@ -545,7 +545,7 @@ private Q_SLOTS:
         m_server->isAdmin = true;
         startSignedIn();
         QTRY_VERIFY(c->isAdmin);
-        openPage(6, "settingsPage");
+        openPage(Section::Settings, "settingsPage");
         QCOMPARE(textOf(item("connectionStatus")), QStringLiteral("anna • ") + m_server->baseUrl());
         QCOMPARE(textOf(item("addressField")), m_server->baseUrl());
         QCOMPARE(textOf(item("loginField")), QStringLiteral("anna"));
@@ -576,7 +576,7 @@ private Q_SLOTS:
         QFETCH(bool, admin);
         QFETCH(bool, demo);
         QFETCH(bool, card);
-        openPage(6, "settingsPage");
+        openPage(Section::Settings, "settingsPage");
         c->isAdmin = admin;
         c->demo = demo;
         changed();
@@ -585,7 +585,7 @@ private Q_SLOTS:
     }
 
     void registerModeAndBusy() {
-        openPage(6, "settingsPage");
+        openPage(Section::Settings, "settingsPage");
         QVERIFY(!onScreen(item("passwordHint")));
         press(item("modeButton"));
         QTRY_COMPARE(textOf(item("signInButton")), QStringLiteral("Создать аккаунт"));
@@ -628,7 +628,7 @@ private Q_SLOTS:
         QFETCH(qint64, limit);
         QFETCH(double, fill);
         QFETCH(QString, text);
-        openPage(6, "settingsPage");
+        openPage(Section::Settings, "settingsPage");
         // Never refreshed: neither the line nor the bar.
         QVERIFY(!onScreen(item("serverStorage")));
         QVERIFY(!onScreen(item("serverStorageBar")));
@@ -652,7 +652,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused PUT .* with 404"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused PUT .* with 404"));
         await(c->sync());
-        openPage(6, "settingsPage", {1280, 1700});
+        openPage(Section::Settings, "settingsPage", {1280, 1700});
         QTRY_VERIFY(onScreen(item("refusedChanges")));
         QCOMPARE(textOf(item("refusedChanges")),
                  QStringLiteral("Сервер не принял изменений: 2. Они больше не отправляются."));
@@ -678,7 +678,7 @@ private Q_SLOTS:
         covers.file(2);
         CoverCache::bind(&covers);
         const auto unbind = qScopeGuard([] { CoverCache::bind(nullptr); });
-        openPage(6, "settingsPage");
+        openPage(Section::Settings, "settingsPage");
         const QString two = fileSize(covers.bytes());
         QVERIFY(covers.bytes() > 0);
         QCOMPARE(textOf(item("coverCacheSize")), QStringLiteral("Кэш обложек: ") + two);
@@ -690,7 +690,7 @@ private Q_SLOTS:
     }
 
     void fingerprintsAndHiddenTracks() {
-        openPage(6, "settingsPage");
+        openPage(Section::Settings, "settingsPage");
         QVERIFY(textOf(item("fingerprintText")).startsWith(u"Подборки учитывают избранное"));
         QCOMPARE(textOf(item("resetHiddenButton")), QStringLiteral("Вернуть скрытые треки (0)"));
         QVERIFY(item("resetHiddenButton")->isEnabled());
@@ -712,7 +712,7 @@ private Q_SLOTS:
     }
 
     void theSoundButtonOpensTheSoundSheet() {
-        openPage(6, "settingsPage");
+        openPage(Section::Settings, "settingsPage");
         const auto sheet = [this] {
             return w->window()->findChild<QObject*>(QStringLiteral("soundSheet"));
         };
@@ -722,7 +722,7 @@ private Q_SLOTS:
     }
 
     void signingInThroughTheSettingsPage() {
-        openPage(6, "settingsPage", {1280, 1000});
+        openPage(Section::Settings, "settingsPage", {1280, 1000});
         auto fill = [this](const char* field, const QString& text) {
             press(item(field));
             QTRY_VERIFY(item(field)->hasActiveFocus());
@@ -759,7 +759,7 @@ private Q_SLOTS:
         server.sort();
         mine.sort();
         QCOMPARE(mine, server);
-        w->setSection(1);
+        w->setSection(Section::Library);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
         QTRY_COMPARE(w->page()->property("count").toInt(), int(m_server->tracks.size()));
         QCOMPARE(w->pageSubtitle(), QString::number(m_server->tracks.size()) +
@@ -786,9 +786,10 @@ private Q_SLOTS:
         const auto unbind = qScopeGuard([] { CoverCache::bind(nullptr); });
         const QList<std::pair<QSize, QString>> layouts = {{{1280, 1700}, QStringLiteral("wide")},
                                                           {{700, 2300}, QStringLiteral("narrow")}};
-        const QList<std::pair<int, QString>> pages = {{0, QStringLiteral("home")},
-                                                      {4, QStringLiteral("stats")},
-                                                      {6, QStringLiteral("settings")}};
+        const QList<std::pair<Section::Value, QString>> pages = {
+            {Section::Home, QStringLiteral("home")},
+            {Section::Statistics, QStringLiteral("stats")},
+            {Section::Settings, QStringLiteral("settings")}};
         for (const auto& [size, layout] : layouts)
             for (const auto& [section, name] : pages) {
                 w.reset();

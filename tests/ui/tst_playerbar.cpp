@@ -66,7 +66,7 @@ private Q_SLOTS:
 
     void init() {
         c->gameActive = false;
-        c->repeatMode = 0;
+        c->repeatMode = AppController::RepeatMode::Off;
         c->notice(QString());
         w = std::make_unique<ShellWindow>(*c);
         QTRY_VERIFY(w->page());
@@ -191,11 +191,12 @@ private Q_SLOTS:
         for (int i = 0; i < cycle.size(); ++i) {
             QTRY_COMPARE(repeat->property("tip").toString(), cycle[i]);
             QCOMPARE(repeat->property("symbol").toString(),
-                     QString::fromLatin1(c->repeatMode == 2 ? "repeatOne" : "repeat"));
+                     QString::fromLatin1(
+                         c->repeatMode == AppController::RepeatMode::One ? "repeatOne" : "repeat"));
             if (i + 1 < cycle.size())
                 w->click(repeat);
         }
-        QCOMPARE(c->repeatMode, 0);
+        QCOMPARE(c->repeatMode, AppController::RepeatMode::Off);
         w->click(item("shuffleButton"));
         QTRY_VERIFY(c->shuffle);
         w->click(item("shuffleButton"));
@@ -305,7 +306,7 @@ private Q_SLOTS:
         };
         shoot(QStringLiteral("bar-idle-1280"));
         play(1);
-        c->repeatMode = 1;
+        c->repeatMode = AppController::RepeatMode::All;
         c->shuffle = true;
         Q_EMIT c->changed();
         shoot(QStringLiteral("bar-playing-1280"));
@@ -323,7 +324,7 @@ private Q_SLOTS:
         c->sleep(0);
         w->resize(700, 900);
         shoot(QStringLiteral("bar-narrow-700"));
-        c->repeatMode = 0;
+        c->repeatMode = AppController::RepeatMode::Off;
         c->shuffle = false;
     }
 };

@@ -76,9 +76,9 @@ class TestShell : public QObject {
     QList<QQuickItem*> navItems(const char* sidebar = "sidebar") const {
         return w->items(QStringLiteral("navItem"), item(sidebar));
     }
-    QQuickItem* navItem(int number, const char* sidebar = "sidebar") const {
+    QQuickItem* navItem(Section::Value section, const char* sidebar = "sidebar") const {
         for (QQuickItem* i : navItems(sidebar))
-            if (i->property("number").toInt() == number)
+            if (i->property("section").toInt() == section)
                 return i;
         return nullptr;
     }
@@ -120,7 +120,7 @@ private Q_SLOTS:
         c->notice(QString());
         w = std::make_unique<ShellWindow>(*c);
         QTRY_VERIFY(w->page());
-        QCOMPARE(w->section(), 0);
+        QCOMPARE(w->section(), Section::Home);
     }
 
     void cleanup() {
@@ -293,8 +293,8 @@ private Q_SLOTS:
         QObject* drawer = w->window()->findChild<QObject*>(QStringLiteral("drawer"));
         QVERIFY(drawer);
         QTRY_VERIFY(drawer->property("opened").toBool());
-        w->click(navItem(4, "drawerSidebar"));
-        QTRY_COMPARE(w->section(), 4);
+        w->click(navItem(Section::Statistics, "drawerSidebar"));
+        QTRY_COMPARE(w->section(), Section::Statistics);
         QTRY_VERIFY(!drawer->property("visible").toBool());
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Музыка в цифрах"));
     }
@@ -304,7 +304,7 @@ private Q_SLOTS:
     void typingTheFirstLetterOnHomeOpensTheSearch() {
         QVERIFY(w->focusSearch());
         QTest::keyClick(w->window(), 'l');
-        QTRY_COMPARE(w->section(), 1);
+        QTRY_COMPARE(w->section(), Section::Library);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
         QCOMPARE(c->query, QStringLiteral("l"));
 
@@ -316,22 +316,22 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             QTest::keyClick(w->window(), Qt::Key_Backspace);
         QTRY_COMPARE(c->query, QString());
-        QCOMPARE(w->section(), 1);
+        QCOMPARE(w->section(), Section::Library);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
         QTRY_COMPARE(int(rows().size()), 6);
     }
 
     void typingInAnotherSectionOpensTheLibrary_data() {
-        QTest::addColumn<int>("from");
-        QTest::newRow("favourites") << 2;
-        QTest::newRow("downloads") << 3;
-        QTest::newRow("a mix") << 7;
-        QTest::newRow("the library itself") << 1;
+        QTest::addColumn<Section::Value>("from");
+        QTest::newRow("favourites") << Section::Favourites;
+        QTest::newRow("downloads") << Section::Downloads;
+        QTest::newRow("a mix") << Section::Mix;
+        QTest::newRow("the library itself") << Section::Library;
     }
 
     void typingInAnotherSectionOpensTheLibrary() {
-        QFETCH(int, from);
-        if (from == 7)
+        QFETCH(Section::Value, from);
+        if (from == Section::Mix)
             openMix(QStringLiteral("demo-night"));
         else
             w->setSection(from);
@@ -342,9 +342,9 @@ private Q_SLOTS:
 
         QVERIFY(w->focusSearch());
         QTest::keyClick(w->window(), 'a');
-        QTRY_COMPARE(w->section(), 1);
+        QTRY_COMPARE(w->section(), Section::Library);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
-        if (from == 1) {
+        if (from == Section::Library) {
             // The shown section is not navigated to again: the page stays.
             QVERIFY(before);
             QCOMPARE(w->page(), before.data());
@@ -363,7 +363,7 @@ private Q_SLOTS:
         QTRY_COMPARE(c->query, QString());
         QCOMPARE(item("searchField")->property("text").toString(), QString());
         QVERIFY(!clear->isVisible());
-        QCOMPARE(w->section(), 1);
+        QCOMPARE(w->section(), Section::Library);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
     }
 
@@ -490,25 +490,25 @@ private Q_SLOTS:
     // ---- navigation
 
     void bottomBarHighlightFollowsTheSection_data() {
-        QTest::addColumn<int>("section");
+        QTest::addColumn<Section::Value>("section");
         QTest::addColumn<int>("highlighted");
-        QTest::newRow("0 home") << 0 << 0;
-        QTest::newRow("1 library") << 1 << 1;
-        QTest::newRow("2 favourites") << 2 << 1;
-        QTest::newRow("3 downloads") << 3 << 1;
-        QTest::newRow("4 statistics") << 4 << 3;
-        QTest::newRow("5 games") << 5 << 2;
-        QTest::newRow("6 settings") << 6 << 3;
-        QTest::newRow("7 a mix") << 7 << 1;
-        QTest::newRow("8 nothing") << 8 << 0;
-        QTest::newRow("-1 nothing") << -1 << 0;
+        QTest::newRow("home") << Section::Home << 0;
+        QTest::newRow("library") << Section::Library << 1;
+        QTest::newRow("favourites") << Section::Favourites << 1;
+        QTest::newRow("downloads") << Section::Downloads << 1;
+        QTest::newRow("statistics") << Section::Statistics << 3;
+        QTest::newRow("games") << Section::Games << 2;
+        QTest::newRow("settings") << Section::Settings << 3;
+        QTest::newRow("a mix") << Section::Mix << 1;
+        QTest::newRow("past the last: nothing") << Section::Value(Section::Mix + 1) << 0;
+        QTest::newRow("-1: nothing") << Section::Value(-1) << 0;
     }
 
     void bottomBarHighlightFollowsTheSection() {
-        QFETCH(int, section);
+        QFETCH(Section::Value, section);
         QFETCH(int, highlighted);
         w->resize(700, 900);
-        if (section == 7)
+        if (section == Section::Mix)
             openMix(QStringLiteral("demo-focus"));
         else
             w->setSection(section);
@@ -521,35 +521,38 @@ private Q_SLOTS:
 
     void bottomBarDestinationsNavigate_data() {
         QTest::addColumn<int>("position");
-        QTest::addColumn<int>("section");
-        QTest::newRow("Для тебя") << 0 << 0;
-        QTest::newRow("Музыка") << 1 << 1;
-        QTest::newRow("Игры") << 2 << 5;
-        QTest::newRow("Настройки") << 3 << 6;
+        QTest::addColumn<Section::Value>("section");
+        QTest::newRow("Для тебя") << 0 << Section::Home;
+        QTest::newRow("Музыка") << 1 << Section::Library;
+        QTest::newRow("Игры") << 2 << Section::Games;
+        QTest::newRow("Настройки") << 3 << Section::Settings;
     }
 
     void bottomBarDestinationsNavigate() {
         QFETCH(int, position);
-        QFETCH(int, section);
+        QFETCH(Section::Value, section);
         w->resize(700, 900);
-        w->setSection(4);
+        w->setSection(Section::Statistics);
         const QList<QQuickItem*> destinations = w->items(QStringLiteral("bottomDestination"));
         w->click(destinations[position]);
         QTRY_COMPARE(w->section(), section);
     }
 
     void sidebarHighlightsTheSection_data() {
-        QTest::addColumn<int>("section");
+        QTest::addColumn<Section::Value>("section");
         QTest::addColumn<QList<int>>("highlighted");
-        for (int s = 0; s <= 6; ++s)
-            QTest::addRow("section %d", s) << s << QList<int>{s};
-        QTest::newRow("a mix: none") << 7 << QList<int>();
+        const QMetaEnum sections = QMetaEnum::fromType<Section::Value>();
+        for (const Section::Value s :
+             {Section::Home, Section::Library, Section::Favourites, Section::Downloads,
+              Section::Statistics, Section::Games, Section::Settings})
+            QTest::newRow(sections.valueToKey(s)) << s << QList<int>{s};
+        QTest::newRow("a mix: none") << Section::Mix << QList<int>();
     }
 
     void sidebarHighlightsTheSection() {
-        QFETCH(int, section);
+        QFETCH(Section::Value, section);
         QFETCH(QList<int>, highlighted);
-        if (section == 7)
+        if (section == Section::Mix)
             w->click(mixEntry(QStringLiteral("В своём мире")));
         else
             w->click(navItem(section));
@@ -559,7 +562,7 @@ private Q_SLOTS:
         QCOMPARE(entries.size(), 7);
         for (QQuickItem* entry : entries)
             if (entry->property("current").toBool())
-                lit << entry->property("number").toInt();
+                lit << entry->property("section").toInt();
         QCOMPARE(lit, highlighted);
     }
 
@@ -567,8 +570,8 @@ private Q_SLOTS:
         c->openArtist(QStringLiteral("Tavune Sessions"));
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Tavune Sessions"));
         // The section beneath stays highlighted.
-        QVERIFY(navItem(0)->property("current").toBool());
-        w->click(navItem(0));
+        QVERIFY(navItem(Section::Home)->property("current").toBool());
+        w->click(navItem(Section::Home));
         QTRY_VERIFY(!c->artist);
         QTRY_VERIFY(w->page() && w->page()->objectName() == QLatin1String("homePage"));
     }
@@ -581,7 +584,7 @@ private Q_SLOTS:
         c->changed();
         QTRY_VERIFY(mixEntry(QStringLiteral("Дюжина")));
         w->click(mixEntry(QStringLiteral("Дюжина")));
-        QTRY_COMPARE(w->section(), 7);
+        QTRY_COMPARE(w->section(), Section::Mix);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Дюжина"));
         QVERIFY(w->pageSubtitle().startsWith(QStringLiteral("12")));
         QCOMPARE(w->pageSubtitle(), QStringLiteral("12 треков • твой плейлист"));
@@ -599,24 +602,24 @@ private Q_SLOTS:
         c->mixes.removeFirst();
         c->changed();
         QTRY_VERIFY(!w->page());
-        QCOMPARE(w->section(), 7);
+        QCOMPARE(w->section(), Section::Mix);
     }
 
     void sectionPagesShowTheirLists_data() {
-        QTest::addColumn<int>("section");
+        QTest::addColumn<Section::Value>("section");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<int>("count");
-        QTest::newRow("library") << 1 << "Моя музыка"
+        QTest::newRow("library") << Section::Library << "Моя музыка"
                                  << "12 треков • твоя личная библиотека" << 12;
-        QTest::newRow("favourites") << 2 << "Избранное"
+        QTest::newRow("favourites") << Section::Favourites << "Избранное"
                                     << "Треки, к которым хочется возвращаться" << 3;
-        QTest::newRow("downloads") << 3 << "Всегда с тобой"
+        QTest::newRow("downloads") << Section::Downloads << "Всегда с тобой"
                                    << "6 треков доступны без интернета" << 6;
     }
 
     void sectionPagesShowTheirLists() {
-        QFETCH(int, section);
+        QFETCH(Section::Value, section);
         QFETCH(QString, title);
         QFETCH(QString, subtitle);
         QFETCH(int, count);
@@ -652,14 +655,14 @@ private Q_SLOTS:
         if (change == QStringLiteral("mix"))
             openMix(QStringLiteral("a"));
         else
-            w->setSection(1);
+            w->setSection(Section::Library);
         QTRY_VERIFY(w->page() && w->page()->property("count").toInt() == 600);
         QQuickItem* page = w->page();
         page->setProperty("contentY", 5000);
         QTRY_VERIFY(!page->property("atYBeginning").toBool());
 
         if (change == QStringLiteral("section"))
-            w->setSection(3);
+            w->setSection(Section::Downloads);
         else if (change == QStringLiteral("mix"))
             openMix(QStringLiteral("b"));
         else if (change == QStringLiteral("notice"))
@@ -682,7 +685,7 @@ private Q_SLOTS:
     void aLongLibraryMakesOnlyTheRowsOnScreen() {
         c->tracks = library(m_demoTracks, 5000);
         c->changed();
-        w->setSection(1);
+        w->setSection(Section::Library);
         QTRY_VERIFY(w->page() && w->page()->property("count").toInt() == 5000);
         w->settle();
         QQuickItem* page = w->page();
@@ -699,7 +702,7 @@ private Q_SLOTS:
     void positionReportsLeaveTheTrackListAlone() {
         c->tracks = library(m_demoTracks, 5000);
         c->changed();
-        w->setSection(1);
+        w->setSection(Section::Library);
         QTRY_VERIFY(w->page() && w->page()->property("count").toInt() == 5000);
         w->settle();
         const QList<QQuickItem*> before = w->items(QStringLiteral("trackRow"), w->page());
@@ -826,7 +829,7 @@ private Q_SLOTS:
         f.demo = demo;
         c->tracks = {Track(f)};
         c->changed();
-        w->setSection(1);
+        w->setSection(Section::Library);
         QTRY_COMPARE(int(rows().size()), 1);
         QQuickItem* badge = w->items(QStringLiteral("qualityBadge"), rows().constFirst()).value(0);
         QVERIFY(badge);
@@ -886,7 +889,7 @@ private Q_SLOTS:
             QSKIP("set TAVUNE_MEASURE to print the UI thread's CPU time over 10 s of playback");
         c->tracks = library(m_demoTracks, 5000);
         c->changed();
-        w->setSection(1);
+        w->setSection(Section::Library);
         QTRY_VERIFY(w->page() && w->page()->property("count").toInt() == 5000);
         w->settle();
         await(c->playTrack(c->tracks[0], c->tracks));
@@ -918,7 +921,8 @@ private Q_SLOTS:
         c->notice(QStringLiteral("Сервер недоступен. Скачанная музыка продолжает работать."));
         for (const QSize size : {QSize(1280, 800), QSize(700, 900)}) {
             w->resize(size.width(), size.height());
-            for (int section : {0, 1, 2}) {
+            for (const Section::Value section :
+                 {Section::Home, Section::Library, Section::Favourites}) {
                 w->setSection(section);
                 QTRY_VERIFY(w->page());
                 QTest::qWait(300);
