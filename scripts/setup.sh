@@ -14,7 +14,7 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev
   libsqlite3-dev libmpv-dev
   fonts-manrope fonts-material-design-icons-iconfont
-  libbenchmark-dev
+  libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
   clang lld libclang-rt-14-dev
   xvfb xauth
   dbus dbus-daemon gnome-keyring libsecret-1-0

@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QHash>
+#include <QUuid>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -38,6 +40,7 @@ size_t qHash(const UuidKey& key, size_t seed = 0) {
 // Where the dashes of a UUID's text are.
 constexpr std::array<int, 4> kUuidDashes = {8, 13, 18, 23};
 constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr QStringView kNilUuid = u"00000000-0000-0000-0000-000000000000";
 
 void writeDigits(char* at, int n, int value) {
     for (int i = n - 1; i >= 0; --i) {
@@ -100,27 +103,20 @@ ListeningEvent::ListeningEvent(QString id, Json value, TrackIds* known) {
 }
 
 std::optional<ListeningEvent::Uuid> ListeningEvent::parseUuid(QStringView text) {
-    if (text.size() != 36)
+    // Qt reads capitals and braces too; an id in any form but the player's
+    // stays text, so that it is found and written back as it was written.
+    if (text.size() != 36 ||
+        std::any_of(text.begin(), text.end(), [](QChar c) { return c >= u'A' && c <= u'F'; }))
         return std::nullopt;
-    Uuid bytes{};
-    std::size_t nibble = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (std::find(kUuidDashes.begin(), kUuidDashes.end(), i) != kUuidDashes.end()) {
-            if (c != u'-')
-                return std::nullopt;
-            continue;
-        }
-        int value = 0;
-        if (c >= u'0' && c <= u'9')
-            value = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            value = c - u'a' + 10;
-        else
-            return std::nullopt;
-        bytes[nibble / 2] = uchar(bytes[nibble / 2] | (nibble % 2 ? value : value << 4));
-        ++nibble;
-    }
+    const QUuid uuid = QUuid::fromString(text);
+    // (Qt gives the nil UUID for text that is no UUID as well.)
+    if (uuid.isNull() && text != kNilUuid)
+        return std::nullopt;
+    Uuid bytes;
+    qToBigEndian(uuid.data1, bytes.data());
+    qToBigEndian(uuid.data2, bytes.data() + 4);
+    qToBigEndian(uuid.data3, bytes.data() + 6);
+    std::memcpy(bytes.data() + 8, uuid.data4, sizeof uuid.data4);
     return bytes;
 }
 
