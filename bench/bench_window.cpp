@@ -13,7 +13,13 @@
 //   bench_window play|mpv [runs]
 //   bench_window firstplay                       (one sample: libmpv loads on the way)
 //
-// Prints one "sample <name> <value>" line per measurement.
+// Prints one "sample <name> <value>" line per measurement. While a track plays
+// (idle), it also counts the listeners the controller's signals ran: each
+// emission of a signal runs every binding that read a property it announces,
+// and every slot connected to it, so the count is the sum over the signals of
+// emissions times receivers (QObject::receivers counts QML's bindings too).
+// The signals are found by the controller's meta-object, so the count means
+// the same whichever signals a controller has.
 #include "largelibrary.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
@@ -26,6 +32,7 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +43,7 @@
 #include <clocale>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -60,6 +68,42 @@ double processCpuMs() {
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
+// QObject::receivers, which is protected: the pointer to it is taken
+// through a class derived from QObject.
+struct Receivers : QObject {
+    static int of(const QObject* object, const QMetaMethod& signal) {
+        return (object->*(&Receivers::receivers))(
+            QByteArray('2' + signal.methodSignature()).constData());
+    }
+};
+
+// Calls `heard` with the method index of each of the object's own signals
+// (those of its class, without arguments) as it is emitted.
+class EverySignal : public QObject {
+    Q_OBJECT
+
+public:
+    EverySignal(QObject* source, std::function<void(int)> heard)
+        : m_heard(std::move(heard)) {
+        const QMetaObject* type = source->metaObject();
+        const QMetaMethod hit = metaObject()->method(metaObject()->indexOfSlot("hit()"));
+        for (int i = type->methodOffset(); i < type->methodCount(); ++i)
+            if (const QMetaMethod m = type->method(i);
+                m.methodType() == QMetaMethod::Signal && m.parameterCount() == 0) {
+                connect(source, m, this, hit);
+                watched.append(m);
+            }
+    }
+
+    QList<QMetaMethod> watched;
+
+private Q_SLOTS:
+    void hit() { m_heard(senderSignalIndex()); }
+
+private:
+    std::function<void(int)> m_heard;
+};
+
 void wait(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -71,7 +115,9 @@ AppController& largeController(ControllerHarness& harness) {
     AppController& c = harness.start();
     fillLargeLibrary(c);
     c._localSuggestions();
-    Q_EMIT c.changed();
+    // An operation that announces, as every operation does: the new library
+    // shown unfiltered.
+    c.search(QString());
     return c;
 }
 
@@ -98,14 +144,13 @@ double playUntilSound(AppController& c, const Track& track) {
             loop.quit();
         }
     };
-    const auto connection = QObject::connect(&c, &AppController::changed, &loop, check);
+    const EverySignal announced(&c, [&](int) { check(); });
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     clock.start();
     auto task = c.playTrack(track);
     check();
     if (ms < 0)
         loop.exec();
-    QObject::disconnect(connection);
     await(std::move(task));
     return ms;
 }
@@ -114,7 +159,7 @@ int like(int runs) {
     ControllerHarness harness;
     AppController& c = largeController(harness);
     ShellWindow window(c);
-    window.setSection(1);
+    window.setSection(Section::Library);
     window.settle();
     for (int i = 0; i < runs * 2; ++i) {
         const Track track = c.tracks[3]; // on screen, near the top
@@ -132,7 +177,7 @@ int search(int runs) {
     ControllerHarness harness;
     AppController& c = largeController(harness);
     ShellWindow window(c);
-    window.setSection(1);
+    window.setSection(Section::Library);
     window.settle();
     if (!window.focusSearch())
         return 1;
@@ -228,7 +273,7 @@ int scroll(int runs) {
     ControllerHarness harness;
     AppController& c = largeController(harness);
     ShellWindow window(c);
-    window.setSection(1);
+    window.setSection(Section::Library);
     window.settle();
     QQuickItem* list = window.page();
     if (!list || list->property("count").toInt() != 5000)
@@ -262,17 +307,30 @@ int idle(int runs) {
     ControllerHarness harness;
     AppController& c = largeController(harness);
     ShellWindow window(c);
-    window.setSection(1);
+    window.setSection(Section::Library);
     window.settle();
     if (playUntilSound(c, localTrack(QStringLiteral("long"), file, seconds)) < 0)
         return 1;
     wait(2000);
+    QHash<int, qint64> emitted;
+    const EverySignal announced(&c, [&](int signal) { ++emitted[signal]; });
+    QSignalSpy reports(c.audio->player(), &MpvPlayer::positionChanged);
     for (int run = 0; run < runs; ++run) {
+        emitted.clear();
+        reports.clear();
         const double before = processCpuMs();
         wait(10000);
-        if (!c.playing)
+        if (!c.playing || reports.isEmpty())
             return 1;
         sample("idle_cpu_percent", (processCpuMs() - before) / 10000.0 * 100.0);
+        double listeners = 0;
+        for (const QMetaMethod& signal : announced.watched)
+            if (const qint64 n = emitted.value(signal.methodIndex()))
+                // Less the connection of `announced` itself.
+                listeners += double(n) * (Receivers::of(&c, signal) - 1);
+        sample("idle_listeners_per_report", listeners / double(reports.size()));
+        sample("idle_listeners_per_second", listeners / 10.0);
+        sample("idle_position_reports_per_second", double(reports.size()) / 10.0);
     }
     return 0;
 }
@@ -388,3 +446,5 @@ int main(int argc, char** argv) {
                          "like|search|scroll|load|checkpoint|idle|play|firstplay|mpv [runs]\n");
     return 2;
 }
+
+#include "bench_window.moc"

@@ -43,7 +43,7 @@ void printMappedMark(QQuickWindow* window) {
 }
 
 void printReadyMark(AppController* controller) {
-    QObject::connect(controller, &AppController::changed, controller,
+    QObject::connect(controller, &AppController::readyChanged, controller,
                      [controller, printed = false]() mutable {
                          if (controller->ready && !printed) {
                              printed = true;

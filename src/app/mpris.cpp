@@ -212,7 +212,12 @@ MprisService::MprisService(AppController* controller, CoverCache* covers, Hooks 
     TavuneAudio* audio = controller->audio;
     connect(audio, &TavuneAudio::nowPlayingChanged, this, &MprisService::scheduleAnnounce);
     connect(audio, &TavuneAudio::transportStateChanged, this, &MprisService::scheduleAnnounce);
-    connect(controller, &AppController::changed, this, &MprisService::scheduleAnnounce);
+    // What the player's properties are made of, on the controller's side.
+    for (const auto signal : {&AppController::repeatModeChanged, &AppController::shuffleChanged,
+                              &AppController::volumeChanged, &AppController::durationChanged,
+                              &AppController::currentChanged, &AppController::gameActiveChanged,
+                              &AppController::queueChanged, &AppController::tracksChanged})
+        connect(controller, signal, this, &MprisService::scheduleAnnounce);
 }
 
 MprisService::~MprisService() {

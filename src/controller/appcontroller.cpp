@@ -36,7 +36,7 @@ AppController::AppController(TavuneAudio* audio, Platform platform, QObject* par
     , playChain(QtFuture::makeReadyFuture())
     , m_platform(std::move(platform)) {
     subscribeToPlayer();
-    connect(this, &AppController::changed, this, &AppController::prepareSearch);
+    connect(this, &AppController::tracksChanged, this, &AppController::prepareSearch);
     ticker.setInterval(1000);
     connect(&ticker, &QTimer::timeout, this, &AppController::tick);
     ticker.start();
@@ -165,7 +165,6 @@ void AppController::close() {
     if (store)
         detach(store->close(), "closing the store");
     http->close();
-    disconnect(this, &AppController::changed, nullptr, nullptr);
 }
 
 // ------------------------------------------------------------- ticker

@@ -25,12 +25,14 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 class QQmlEngine;
 class QJSEngine;
 
 // The one object that owns the application's state. Screens read its fields
-// and call its operations; every change ends in changed().
+// and call its operations; every change ends in notify(), which tells each
+// property's listeners when that property's value is another.
 //
 // Operations are coroutines on the UI thread, written in the order of their
 // steps; the flags (busy, refreshing, syncing, switchingAccount) and the
@@ -38,30 +40,30 @@ class QJSEngine;
 class AppController : public QObject {
     Q_OBJECT
 
-    Q_PROPERTY(QString server MEMBER server NOTIFY changed)
-    Q_PROPERTY(QString username MEMBER username NOTIFY changed)
-    Q_PROPERTY(QString query MEMBER query NOTIFY changed)
-    Q_PROPERTY(QString message MEMBER message NOTIFY changed)
-    Q_PROPERTY(bool demo MEMBER demo NOTIFY changed)
-    Q_PROPERTY(bool online MEMBER online NOTIFY changed)
-    Q_PROPERTY(bool busy MEMBER busy NOTIFY changed)
-    Q_PROPERTY(bool ready MEMBER ready NOTIFY changed)
-    Q_PROPERTY(bool isAdmin MEMBER isAdmin NOTIFY changed)
-    Q_PROPERTY(bool playing MEMBER playing NOTIFY changed)
-    Q_PROPERTY(bool buffering MEMBER buffering NOTIFY changed)
-    Q_PROPERTY(bool shuffle MEMBER shuffle NOTIFY changed)
-    Q_PROPERTY(bool syncing MEMBER syncing NOTIFY changed)
-    Q_PROPERTY(bool gameActive MEMBER gameActive NOTIFY changed)
-    Q_PROPERTY(RepeatMode repeatMode MEMBER repeatMode NOTIFY changed)
-    Q_PROPERTY(double position MEMBER position NOTIFY changed)
-    Q_PROPERTY(double duration MEMBER duration NOTIFY changed)
-    Q_PROPERTY(double volume MEMBER volume NOTIFY changed)
-    Q_PROPERTY(double speed MEMBER speed NOTIFY changed)
-    Q_PROPERTY(double discovery MEMBER discovery NOTIFY changed)
-    Q_PROPERTY(QString eqPreset MEMBER eqPreset NOTIFY changed)
-    Q_PROPERTY(bool refreshing MEMBER refreshing NOTIFY changed)
-    Q_PROPERTY(bool switchingAccount MEMBER switchingAccount NOTIFY changed)
-    Q_PROPERTY(int trackCount READ trackCount NOTIFY changed)
+    Q_PROPERTY(QString server MEMBER server NOTIFY serverChanged)
+    Q_PROPERTY(QString username MEMBER username NOTIFY usernameChanged)
+    Q_PROPERTY(QString query MEMBER query NOTIFY queryChanged)
+    Q_PROPERTY(QString message MEMBER message NOTIFY messageChanged)
+    Q_PROPERTY(bool demo MEMBER demo NOTIFY demoChanged)
+    Q_PROPERTY(bool online MEMBER online NOTIFY onlineChanged)
+    Q_PROPERTY(bool busy MEMBER busy NOTIFY busyChanged)
+    Q_PROPERTY(bool ready MEMBER ready NOTIFY readyChanged)
+    Q_PROPERTY(bool isAdmin MEMBER isAdmin NOTIFY isAdminChanged)
+    Q_PROPERTY(bool playing MEMBER playing NOTIFY playingChanged)
+    Q_PROPERTY(bool buffering MEMBER buffering NOTIFY bufferingChanged)
+    Q_PROPERTY(bool shuffle MEMBER shuffle NOTIFY shuffleChanged)
+    Q_PROPERTY(bool syncing MEMBER syncing NOTIFY syncingChanged)
+    Q_PROPERTY(bool gameActive MEMBER gameActive NOTIFY gameActiveChanged)
+    Q_PROPERTY(RepeatMode repeatMode MEMBER repeatMode NOTIFY repeatModeChanged)
+    Q_PROPERTY(double position MEMBER position NOTIFY positionChanged)
+    Q_PROPERTY(double duration MEMBER duration NOTIFY durationChanged)
+    Q_PROPERTY(double volume MEMBER volume NOTIFY volumeChanged)
+    Q_PROPERTY(double speed MEMBER speed NOTIFY speedChanged)
+    Q_PROPERTY(double discovery MEMBER discovery NOTIFY discoveryChanged)
+    Q_PROPERTY(QString eqPreset MEMBER eqPreset NOTIFY eqPresetChanged)
+    Q_PROPERTY(bool refreshing MEMBER refreshing NOTIFY refreshingChanged)
+    Q_PROPERTY(bool switchingAccount MEMBER switchingAccount NOTIFY switchingAccountChanged)
+    Q_PROPERTY(int trackCount READ trackCount NOTIFY trackCountChanged)
     // ---- QML access: lists as models, and values QML cannot read from the fields
     Q_PROPERTY(TrackListModel* visibleTracks READ visibleTracks CONSTANT)
     Q_PROPERTY(TrackListModel* likedTracks READ likedTracks CONSTANT)
@@ -71,29 +73,30 @@ class AppController : public QObject {
     Q_PROPERTY(MixListModel* mixList READ mixList CONSTANT)
     Q_PROPERTY(SuggestionListModel* suggestionList READ suggestionList CONSTANT)
     Q_PROPERTY(ExternalTrackListModel* externalList READ externalList CONSTANT)
-    Q_PROPERTY(QString artist READ artistName NOTIFY changed)
-    Q_PROPERTY(QVariant current READ currentTrack NOTIFY changed)
-    Q_PROPERTY(QString currentId READ currentId NOTIFY changed)
-    Q_PROPERTY(int downloadedCount READ downloadedCount NOTIFY changed)
+    Q_PROPERTY(QString artist READ artistName NOTIFY artistChanged)
+    Q_PROPERTY(QVariant current READ currentTrack NOTIFY currentChanged)
+    Q_PROPERTY(QString currentId READ currentId NOTIFY currentIdChanged)
+    Q_PROPERTY(int downloadedCount READ downloadedCount NOTIFY downloadedCountChanged)
     Q_PROPERTY(TrackListModel* artistTrackList READ artistTrackList CONSTANT)
-    Q_PROPERTY(QString artistSubtitle READ artistSubtitle NOTIFY changed)
-    Q_PROPERTY(bool externalSearching MEMBER externalSearching NOTIFY changed)
-    Q_PROPERTY(QStringList externalNotes MEMBER externalNotes NOTIFY changed)
-    Q_PROPERTY(QString resolvingUrl READ resolvingUrlText NOTIFY changed)
-    Q_PROPERTY(QStringList importedUrlList READ importedUrlList NOTIFY changed)
+    Q_PROPERTY(QString artistSubtitle READ artistSubtitle NOTIFY artistSubtitleChanged)
+    Q_PROPERTY(bool externalSearching MEMBER externalSearching NOTIFY externalSearchingChanged)
+    Q_PROPERTY(QStringList externalNotes MEMBER externalNotes NOTIFY externalNotesChanged)
+    Q_PROPERTY(QString resolvingUrl READ resolvingUrlText NOTIFY resolvingUrlChanged)
+    Q_PROPERTY(QStringList importedUrlList READ importedUrlList NOTIFY importedUrlListChanged)
     // Track id -> fraction of its running download.
-    Q_PROPERTY(QVariantMap downloadProgress READ downloadProgress NOTIFY changed)
+    Q_PROPERTY(QVariantMap downloadProgress READ downloadProgress NOTIFY downloadProgressChanged)
     // "hh:mm" of the sleep timer's stop in local time, "" while no timer runs.
-    Q_PROPERTY(QString sleepAtText READ sleepAtText NOTIFY changed)
+    Q_PROPERTY(QString sleepAtText READ sleepAtText NOTIFY sleepAtTextChanged)
     // Home, statistics and settings pages.
-    Q_PROPERTY(QVariantMap statistics READ statistics NOTIFY changed)
-    Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
-    Q_PROPERTY(QString deviceStorageText READ deviceStorageText NOTIFY changed)
-    Q_PROPERTY(QString serverStorageText READ serverStorageText NOTIFY changed)
-    Q_PROPERTY(double serverStorageFraction READ serverStorageFraction NOTIFY changed)
-    Q_PROPERTY(int fingerprintCount READ fingerprintCount NOTIFY changed)
-    Q_PROPERTY(int hiddenCount READ hiddenCount NOTIFY changed)
-    Q_PROPERTY(int refusedCount MEMBER refusedActions NOTIFY changed)
+    Q_PROPERTY(QVariantMap statistics READ statistics NOTIFY statisticsChanged)
+    Q_PROPERTY(bool downloading READ downloading NOTIFY downloadingChanged)
+    Q_PROPERTY(QString deviceStorageText READ deviceStorageText NOTIFY deviceStorageTextChanged)
+    Q_PROPERTY(QString serverStorageText READ serverStorageText NOTIFY serverStorageTextChanged)
+    Q_PROPERTY(
+        double serverStorageFraction READ serverStorageFraction NOTIFY serverStorageFractionChanged)
+    Q_PROPERTY(int fingerprintCount READ fingerprintCount NOTIFY fingerprintCountChanged)
+    Q_PROPERTY(int hiddenCount READ hiddenCount NOTIFY hiddenCountChanged)
+    Q_PROPERTY(int refusedCount MEMBER refusedActions NOTIFY refusedCountChanged)
     Q_PROPERTY(QString exampleAddress READ exampleAddress CONSTANT)
 
 public:
@@ -153,16 +156,16 @@ public:
     int searchSerial = 0;
     // What the search looks in, lowered, one text per track of
     // `searchLibrary`; made again when the library is another list.
-    mutable QList<Track> searchLibrary;
-    mutable QStringList searchText;
+    QList<Track> searchLibrary;
+    QStringList searchText;
     // The library whose texts a worker is making.
     QList<Track> searchPreparing;
     // The last search over `searchLibrary`: its lowered needle, the indices
     // of the tracks it found and those tracks. A needle that contains the
     // last one can only find some of them.
-    mutable QString searchNeedle;
-    mutable QList<qsizetype> searchHits;
-    mutable QList<Track> searchFound;
+    QString searchNeedle;
+    QList<qsizetype> searchHits;
+    QList<Track> searchFound;
     QSet<QString> importedUrls;
     JsonObject stats;
     JsonObject storage;
@@ -327,7 +330,9 @@ public:
 
     // ---- Search and discovery
     void search(const QString& text);
-    [[nodiscard]] QList<Track> visible() const;
+    // The library as the query narrows it. Keeps what the next keystroke
+    // starts from: the search texts and the last search's hits.
+    [[nodiscard]] QList<Track> visible();
     // Starts making the search texts of the library on a worker, unless
     // they are made or being made.
     void prepareSearch();
@@ -486,13 +491,70 @@ public:
     [[nodiscard]] int hiddenCount() const { return int(hidden.size()); }
     [[nodiscard]] static QString exampleAddress() { return exampleServer; }
 
-    // Follows changed(), so it is declared after every field it reads.
+    // Follows the list signals, so it is declared after every field it reads.
     ListModels qmlModels{this};
     // ---- end of QML access
 
+    // Announces what the last operation changed: the signal of each property
+    // (and list) whose value is not the one last announced, lists before the
+    // properties so that the models are up to date when bindings read them.
+    // Operations call it after changing fields, and so may anyone who set a
+    // field by hand.
+    void notify();
+    // The game sets it while it runs: the player bar and the media controls
+    // hide what plays, and the queue stays closed.
+    void setGameActive(bool active);
+
 Q_SIGNALS:
-    // Any field may have changed.
-    void changed();
+    void serverChanged();
+    void usernameChanged();
+    void queryChanged();
+    void messageChanged();
+    void demoChanged();
+    void onlineChanged();
+    void busyChanged();
+    void readyChanged();
+    void isAdminChanged();
+    void playingChanged();
+    void bufferingChanged();
+    void shuffleChanged();
+    void syncingChanged();
+    void gameActiveChanged();
+    void repeatModeChanged();
+    void positionChanged();
+    void durationChanged();
+    void volumeChanged();
+    void speedChanged();
+    void discoveryChanged();
+    void eqPresetChanged();
+    void refreshingChanged();
+    void switchingAccountChanged();
+    void trackCountChanged();
+    void artistChanged();
+    void currentChanged();
+    void currentIdChanged();
+    void downloadedCountChanged();
+    void artistSubtitleChanged();
+    void externalSearchingChanged();
+    void externalNotesChanged();
+    void resolvingUrlChanged();
+    void importedUrlListChanged();
+    void downloadProgressChanged();
+    void sleepAtTextChanged();
+    void statisticsChanged();
+    void downloadingChanged();
+    void deviceStorageTextChanged();
+    void serverStorageTextChanged();
+    void serverStorageFractionChanged();
+    void fingerprintCountChanged();
+    void hiddenCountChanged();
+    void refusedCountChanged();
+    // The lists the models show: another list than the one last announced.
+    void tracksChanged();
+    void mixesChanged();
+    void queueChanged();
+    void suggestionsChanged();
+    void externalResultsChanged();
     // storeUsers came down to 0.
     void storeReleased();
 
@@ -553,7 +615,6 @@ private:
     QCoro::Task<> uploadOne(const QString& path);
     QCoro::Task<> _playExternalNow(const ExternalTrack& ext, const HttpResponse& answer,
                                    int serial);
-    void notify() { Q_EMIT changed(); }
     [[nodiscard]] QDateTime now() const {
         return m_platform.now ? m_platform.now() : QDateTime::currentDateTime();
     }
@@ -561,7 +622,7 @@ private:
     static QStringList searchTexts(const QList<Track>& library);
     QCoro::Task<> makeSearchTexts(QList<Track> library);
     void useStats(JsonObject result);
-    void useSearchTexts(const QList<Track>& library, QStringList texts) const;
+    void useSearchTexts(const QList<Track>& library, QStringList texts);
 
     Platform m_platform;
     // What dispose() does before it waits; once.
@@ -570,6 +631,17 @@ private:
 
     bool m_disposed = false;
     bool m_settled = false;
+
+    // One announced value: `changed` compares the value (or, for what is
+    // costly to make, the identity of its inputs) with the one last
+    // announced, and keeps it when it differs.
+    struct Announced {
+        std::function<bool()> changed;
+        void (AppController::*signal)();
+    };
+    [[nodiscard]] std::vector<Announced> announcements();
+    // Last, so that it starts from every field's first value.
+    std::vector<Announced> m_announced = announcements();
 };
 
 // Hands QML the controller that main created. QML reaches it as the

@@ -59,7 +59,7 @@ QStringList AppController::searchTexts(const QList<Track>& library) {
     return texts;
 }
 
-void AppController::useSearchTexts(const QList<Track>& library, QStringList texts) const {
+void AppController::useSearchTexts(const QList<Track>& library, QStringList texts) {
     searchLibrary = library;
     searchText = std::move(texts);
     searchNeedle.clear();
@@ -87,7 +87,7 @@ QCoro::Task<> AppController::makeSearchTexts(QList<Track> library) {
         prepareSearch(); // the library changed meanwhile
 }
 
-QList<Track> AppController::visible() const {
+QList<Track> AppController::visible() {
     if (query.isEmpty())
         return tracks;
     // Every keystroke searches the same library: its texts are lowered once,
@@ -100,10 +100,12 @@ QList<Track> AppController::visible() const {
         return searchFound;
     QList<qsizetype> hits;
     QList<Track> found;
+    // Read with at(): the library is shared with the models and the search
+    // texts, and a write access would copy it.
     const auto test = [&](qsizetype i) {
-        if (searchText[i].contains(needle)) {
+        if (searchText.at(i).contains(needle)) {
             hits.append(i);
-            found.append(tracks[i]);
+            found.append(tracks.at(i));
         }
     };
     if (!searchNeedle.isEmpty() && needle.contains(searchNeedle)) {

@@ -262,53 +262,45 @@ ListModels::ListModels(AppController* controller)
              &visibleTracks, &likedTracks, &downloadedTracks, &mixTracks, &queueTracks, &mixList,
              &suggestionList, &externalList, &artistTracks})
         QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
-    QObject::connect(controller, &AppController::changed, &visibleTracks, [this] { sync(); });
+    AppController* c = controller;
+    QObject::connect(c, &AppController::tracksChanged, &visibleTracks, [this] {
+        syncSections();
+        syncMixTracks();
+        syncArtist();
+    });
+    QObject::connect(c, &AppController::queryChanged, &visibleTracks, [this] { syncSections(); });
+    QObject::connect(c, &AppController::mixesChanged, &mixList, [this, c] {
+        syncMixTracks();
+        mixList.setMixes(c->mixes);
+    });
     QObject::connect(&mixTracks, &MixTrackListModel::mixIdChanged, &mixTracks,
                      [this] { syncMixTracks(); });
+    QObject::connect(c, &AppController::queueChanged, &queueTracks,
+                     [this, c] { queueTracks.setTracks(c->queue); });
+    QObject::connect(c, &AppController::suggestionsChanged, &suggestionList,
+                     [this, c] { suggestionList.setSuggestions(c->suggestions); });
+    QObject::connect(c, &AppController::externalResultsChanged, &externalList,
+                     [this, c] { externalList.setResults(c->externalResults); });
+    QObject::connect(c, &AppController::artistChanged, &artistTracks, [this] { syncArtist(); });
 }
 
-void ListModels::sync() {
-    const AppController& c = *m_controller;
-    // The filtered lists depend on the library and the query only; an
-    // unchanged library is still the very same shared list.
-    if (!m_synced || !m_library.isSharedWith(c.tracks) || m_query != c.query) {
-        m_library = c.tracks;
-        m_query = c.query;
-        const QList<Track> visible = c.visible();
-        QList<Track> liked;
-        QList<Track> downloaded;
-        for (const Track& t : visible) {
-            if (t.liked())
-                liked.append(t);
-            if (t.localPath())
-                downloaded.append(t);
-        }
-        visibleTracks.setTracks(visible);
-        likedTracks.setTracks(liked);
-        downloadedTracks.setTracks(downloaded);
+void ListModels::syncSections() {
+    const QList<Track> visible = m_controller->visible();
+    QList<Track> liked;
+    QList<Track> downloaded;
+    for (const Track& t : visible) {
+        if (t.liked())
+            liked.append(t);
+        if (t.localPath())
+            downloaded.append(t);
     }
-    if (!m_synced || !m_mixes.isSharedWith(c.mixes) || !m_mixLibrary.isSharedWith(c.tracks))
-        syncMixTracks();
-    queueTracks.setTracks(c.queue);
-    mixList.setMixes(c.mixes);
-    suggestionList.setSuggestions(c.suggestions);
-    externalList.setResults(c.externalResults);
-    if (!m_synced || m_artist != c.artist || !m_artistLibrary.isSharedWith(c.tracks)) {
-        m_artist = c.artist;
-        m_artistLibrary = c.tracks;
-        const QList<Track> shown = c.artist ? c.artistTracks(*c.artist) : QList<Track>();
-        artistSeconds = 0;
-        for (const Track& t : shown)
-            artistSeconds += t.durationSeconds();
-        artistTracks.setTracks(shown);
-    }
-    m_synced = true;
+    visibleTracks.setTracks(visible);
+    likedTracks.setTracks(liked);
+    downloadedTracks.setTracks(downloaded);
 }
 
 void ListModels::syncMixTracks() {
     const AppController& c = *m_controller;
-    m_mixes = c.mixes;
-    m_mixLibrary = c.tracks;
     const Mix* shown = nullptr;
     if (!mixTracks.mixId().isEmpty())
         for (const Mix& m : std::as_const(c.mixes))
@@ -317,4 +309,13 @@ void ListModels::syncMixTracks() {
                 break;
             }
     mixTracks.show(shown, c.tracks);
+}
+
+void ListModels::syncArtist() {
+    const AppController& c = *m_controller;
+    const QList<Track> shown = c.artist ? c.artistTracks(*c.artist) : QList<Track>();
+    artistSeconds = 0;
+    for (const Track& t : shown)
+        artistSeconds += t.durationSeconds();
+    artistTracks.setTracks(shown);
 }

@@ -9,7 +9,6 @@
 #include <QVariantMap>
 
 #include <algorithm>
-#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -352,16 +351,14 @@ private:
     QList<ExternalTrack> m_results;
 };
 
-// The lists of one controller as models, brought up to date after every
-// change the controller announces. Each model compares before it moves, so
-// a position report leaves every list as it was.
+// The lists of one controller as models. Each follows the signals of the
+// controller's fields it is made from, and compares before it moves, so an
+// announcement that leaves its rows as they were leaves the model untouched.
 class ListModels {
 public:
     explicit ListModels(AppController* controller);
     ListModels(const ListModels&) = delete;
     ListModels& operator=(const ListModels&) = delete;
-
-    void sync();
 
     TrackListModel visibleTracks;
     TrackListModel likedTracks;
@@ -376,15 +373,10 @@ public:
     double artistSeconds = 0;
 
 private:
+    // The library's sections, as the query narrows them.
+    void syncSections();
     void syncMixTracks();
+    void syncArtist();
 
     AppController* m_controller;
-    // What the filtered lists were last computed from.
-    QList<Track> m_library;
-    QString m_query;
-    QList<Mix> m_mixes;
-    QList<Track> m_mixLibrary;
-    QList<Track> m_artistLibrary;
-    std::optional<QString> m_artist;
-    bool m_synced = false;
 };

@@ -92,8 +92,7 @@ QCoro::Task<> GuessGame::nextRound() {
     ++round;
     loading = true;
     Q_EMIT changed();
-    // The play request below tells the views.
-    c->gameActive = true;
+    c->setGameActive(true);
 
     const Track track = *answer;
     QCoro::Task<> request = c->playTrack(track, QList<Track>{});
@@ -164,11 +163,9 @@ void GuessGame::leave() {
         return;
     m_left = true;
     clipTimer.stop();
-    controller->gameActive = false;
+    // The player bar shows the title of what is loaded again.
+    controller->setGameActive(false);
     detach(controller->audio->pause(), "pausing as the game is left");
-    // The page is going away while this runs; the player bar learns of the
-    // change once that is over, and shows the title of what is loaded again.
-    QMetaObject::invokeMethod(controller, &AppController::changed, Qt::QueuedConnection);
 }
 
 void GuessGame::startNextRound() {

@@ -225,7 +225,7 @@ private Q_SLOTS:
         const Track t = c->tracks[4];
         m_server->audioBytesPerSecond = t.byteSize() / 4 + 1;
         QList<double> progress;
-        connect(c, &AppController::changed, this, [&] {
+        connect(c, &AppController::downloadProgressChanged, this, [&] {
             if (c->downloads.contains(t.id()))
                 progress << c->downloads.value(t.id());
         });
@@ -233,7 +233,7 @@ private Q_SLOTS:
         auto second = c->download(t); // a second press starts nothing
         await(std::move(second));
         await(std::move(first));
-        disconnect(c, &AppController::changed, this, nullptr);
+        disconnect(c, &AppController::downloadProgressChanged, this, nullptr);
         QCOMPARE(m_server->requestsFor("T2").size(), 1);
         QVERIFY(progress.size() >= 3);
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));

@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace {
 
 const QString kOffline = QStringLiteral("Скачай этот трек заранее, чтобы слушать офлайн.");
@@ -28,7 +32,35 @@ QStringList ids(const QList<Track>& tracks) {
     return out;
 }
 
+// Every signal the controller emits from now on, by name.
+class Heard {
+public:
+    explicit Heard(AppController* c) {
+        const QMetaObject* type = c->metaObject();
+        for (int i = type->methodOffset(); i < type->methodCount(); ++i)
+            if (const QMetaMethod m = type->method(i); m.methodType() == QMetaMethod::Signal)
+                m_spies.emplace_back(QString::fromLatin1(m.name()),
+                                     std::make_unique<QSignalSpy>(c, m));
+    }
+    // In alphabetical order.
+    [[nodiscard]] QStringList names() const {
+        QStringList out;
+        for (const auto& [name, spy] : m_spies)
+            if (!spy->isEmpty())
+                out << name;
+        out.sort();
+        return out;
+    }
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> m_spies;
+};
+
+using Change = std::function<void(AppController*)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Change)
 
 // Playback through the controller with real libmpv on the null output.
 // Tracks: "long-<n>" play for 30 s, "short-<n>" end after 1.5 s.
@@ -315,6 +347,59 @@ private Q_SLOTS:
         QCOMPARE(c->audio->player()->state().rate, 1.25);
         await(c->setSpeed(1.0));
         await(c->setVolume(0.75));
+    }
+
+    // Each change tells the listeners of what it changed, and no others.
+    void eachChangeIsAnnouncedByItsOwnSignals_data() {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QStringList>("announced");
+        QTest::newRow("nothing") << Change([](AppController* c) { c->notify(); }) << QStringList();
+        QTest::newRow("shuffle") << Change([](AppController* c) { c->toggleShuffle(); })
+                                 << QStringList{"shuffleChanged"};
+        QTest::newRow("repeat") << Change([](AppController* c) { c->cycleRepeat(); })
+                                << QStringList{"repeatModeChanged"};
+        QTest::newRow("volume") << Change([](AppController* c) { await(c->setVolume(0.5)); })
+                                << QStringList{"volumeChanged"};
+        QTest::newRow("sleep timer")
+            << Change([](AppController* c) { c->sleep(30); }) << QStringList{"sleepAtTextChanged"};
+        QTest::newRow("the queue") << Change([](AppController* c) {
+            c->queue = c->tracks;
+            c->notify();
+        }) << QStringList{"queueChanged"};
+        QTest::newRow("a track of the library edited") << Change([](AppController* c) {
+            Track::Fields f = c->tracks[1].fields();
+            f.title = QStringLiteral("Another title");
+            c->tracks[1] = Track(std::move(f));
+            c->notify();
+        }) << QStringList{"tracksChanged"};
+        QTest::newRow("one more track")
+            << Change([](AppController* c) {
+                   c->tracks.append(c->tracks.first());
+                   c->notify();
+               })
+            << QStringList{"deviceStorageTextChanged", "downloadedCountChanged",
+                           "trackCountChanged", "tracksChanged"};
+    }
+    void eachChangeIsAnnouncedByItsOwnSignals() {
+        QFETCH(Change, change);
+        QFETCH(QStringList, announced);
+        c->notify();
+        const Heard heard(c);
+        change(c);
+        QCOMPARE(heard.names(), announced);
+        c->sleep(0);
+        await(c->setVolume(0.75));
+    }
+
+    // A playing track moves its position and nothing else: the bindings of
+    // the rest of the window are left alone.
+    void whilePlayingOnlyThePositionIsAnnounced() {
+        play(m_long[0]);
+        QTRY_VERIFY(c->playing && c->position > 0 && c->duration > 0);
+        const Heard heard(c);
+        QSignalSpy moved(c, &AppController::positionChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(moved.count() >= 2, 10000);
+        QCOMPARE(heard.names(), QStringList{"positionChanged"});
     }
 
     void theSleepTimer() {

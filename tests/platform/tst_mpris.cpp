@@ -367,8 +367,7 @@ private Q_SLOTS:
                                   20000);
         const QString trackArt = metadataByPlayerctl().value("artUrl").toString();
 
-        m_c->gameActive = true;
-        Q_EMIT m_c->changed();
+        m_c->setGameActive(true);
         QTRY_COMPARE_WITH_TIMEOUT(metadataByPlayerctl().value("title").toString(),
                                   QStringLiteral("Угадай трек"), 20000);
         const QVariantMap hidden = metadataByPlayerctl();
@@ -389,8 +388,7 @@ private Q_SLOTS:
         };
         QTRY_COMPARE_WITH_TIMEOUT(announcedTitle(), QStringLiteral("Угадай трек"), 20000);
 
-        m_c->gameActive = false;
-        Q_EMIT m_c->changed();
+        m_c->setGameActive(false);
         QTRY_COMPARE_WITH_TIMEOUT(metadataByPlayerctl().value("title").toString(), t.title(),
                                   20000);
     }

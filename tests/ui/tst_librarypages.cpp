@@ -117,7 +117,7 @@ class TestLibraryPages : public QObject {
     void show(const QList<Track>& tracks, const QList<Mix>& mixes = {}) {
         c->tracks = tracks;
         c->mixes = mixes;
-        Q_EMIT c->changed();
+        c->notify();
         w->setSection(Section::Library);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
         w->settle();
@@ -229,7 +229,7 @@ private Q_SLOTS:
         show({t}, mixes);
         c->isAdmin = admin;
         c->online = online;
-        Q_EMIT c->changed();
+        c->notify();
         if (inMix) {
             QMetaObject::invokeMethod(w->shell(), "openMix",
                                       Q_ARG(QVariant, QStringLiteral("m-1")));
@@ -437,20 +437,20 @@ private Q_SLOTS:
         // Resolving the first, the second imported, and then busy.
         c->resolvingUrl = QStringLiteral("https://soundcloud.example/a");
         c->importedUrls.insert(QStringLiteral("https://bandcamp.example/b"));
-        Q_EMIT c->changed();
+        c->notify();
         QTRY_COMPARE(state(0, "playOnlineButton"), State("Подключаем…", false));
         QCOMPARE(state(1, "playOnlineButton"), State("Слушать онлайн", true));
         QCOMPARE(state(1, "importButton"), State("В библиотеке", false));
         QCOMPARE(state(0, "importButton"), State("На сервер", true));
         c->busy = true;
-        Q_EMIT c->changed();
+        c->notify();
         QTRY_COMPARE(state(0, "importButton"), State("Добавление…", false));
         QCOMPARE(state(1, "importButton"), State("В библиотеке", false));
         QVERIFY(control(0, "openOriginalButton")->isEnabled());
         QVERIFY(control(1, "openOriginalButton")->isEnabled());
         c->busy = false;
         c->resolvingUrl.reset();
-        Q_EMIT c->changed();
+        c->notify();
 
         // The original page goes to the desktop's browser.
         UrlCatcher catcher;
@@ -536,7 +536,7 @@ private Q_SLOTS:
         const Track kept = withFields(
             c->tracks[1], [](auto& f) { f.localPath = QStringLiteral("/somewhere/kept.flac"); });
         c->tracks[1] = kept;
-        Q_EMIT c->changed();
+        c->notify();
         w->resize(width, 800);
         w->setSection(Section::Library);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
@@ -624,7 +624,7 @@ private Q_SLOTS:
         const Mix mix(QStringLiteral("m-1"), QStringLiteral("Утро"),
                       {library[3].id(), QStringLiteral("gone"), library[1].id()});
         c->mixes = {mix};
-        Q_EMIT c->changed();
+        c->notify();
         QMetaObject::invokeMethod(w->shell(), "openMix", Q_ARG(QVariant, QStringLiteral("m-1")));
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Утро"));
         QCOMPARE(w->pageSubtitle(), QStringLiteral("3 треков • твой плейлист"));
@@ -638,7 +638,7 @@ private Q_SLOTS:
 
         c->tracks = {};
         c->mixes = {};
-        Q_EMIT c->changed();
+        c->notify();
         w->setSection(Section::Library);
         QTRY_VERIFY(item("emptyCard"));
         QCOMPARE(item("emptyCard")->property("title").toString(),
@@ -676,7 +676,7 @@ private Q_SLOTS:
                                                   {QStringLiteral("seconds"), 600.0}})}}};
         c->username = marked("user");
         c->message = marked("Notice ");
-        Q_EMIT c->changed();
+        c->notify();
         await(c->playTrack(tracks[0], tracks));
 
         // Every text item in the window, popups included, that holds the
@@ -751,7 +751,7 @@ private Q_SLOTS:
         w->type(QStringLiteral("zz"));
         QTRY_COMPARE(c->externalResults.size(), 1);
         c->externalNotes = {marked("Note ")};
-        Q_EMIT c->changed();
+        c->notify();
         QTRY_VERIFY(item("externalCard"));
         QCOMPARE(check(marked("Found ")), QString());
         QCOMPARE(check(marked("Note ")), QString());
@@ -786,7 +786,7 @@ private Q_SLOTS:
         c->tracks[0] = withFields(c->tracks[0], [](auto& f) { f.liked = true; });
         c->tracks[2] = withFields(
             c->tracks[2], [](auto& f) { f.localPath = QStringLiteral("/somewhere/x.flac"); });
-        Q_EMIT c->changed();
+        c->notify();
         w->setSection(Section::Library);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
         w->settle();
@@ -816,7 +816,7 @@ private Q_SLOTS:
         w->type(QStringLiteral("zz"));
         QTRY_COMPARE(c->externalResults.size(), 2);
         c->importedUrls.insert(QStringLiteral("https://youtube.example/b"));
-        Q_EMIT c->changed();
+        c->notify();
         shoot(QStringLiteral("search-1280"));
         w->resize(560, 900);
         c->search(QString());

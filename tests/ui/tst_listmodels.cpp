@@ -108,7 +108,7 @@ private Q_SLOTS:
         c->suggestions.clear();
         c->externalResults.clear();
         c->mixTracks()->setMixId(QString());
-        c->changed();
+        c->notify();
     }
 
     void everyModelPassesTheModelTester() {
@@ -125,24 +125,24 @@ private Q_SLOTS:
         c->tracks[7] = c->tracks[7].copy(false, true);
         c->tracks.removeAt(2);
         c->tracks.append(made(QStringLiteral("t-new"), QStringLiteral("New")));
-        c->changed();
+        c->notify();
         c->mixTracks()->setMixId(QStringLiteral("demo-night"));
         c->mixes.append(Mix(QStringLiteral("m"), QStringLiteral("Mix"),
                             {QStringLiteral("t-1"), QStringLiteral("gone")}));
         c->mixes[0] = Mix(c->mixes[0].id(), QStringLiteral("Renamed"), c->mixes[0].trackIds());
-        c->changed();
+        c->notify();
         c->mixTracks()->setMixId(QStringLiteral("m"));
         c->queue = c->tracks.mid(0, 4);
         c->suggestions = {Suggestion(c->tracks[1], QStringLiteral("Похоже на то, что ты любишь"))};
         c->externalResults = {ExternalTrack(QStringLiteral("1"), QStringLiteral("soundcloud"),
                                             QStringLiteral("Hit"), QStringLiteral("Someone"),
                                             QStringLiteral("https://example.org/1"), 180)};
-        c->changed();
+        c->notify();
         c->queue.clear();
         c->suggestions.clear();
         c->externalResults.clear();
         c->mixes.clear();
-        c->changed();
+        c->notify();
 
         QCOMPARE(c->mixTracks()->rowCount(), 0);
         QVERIFY(!c->mixTracks()->found());
@@ -185,7 +185,7 @@ private Q_SLOTS:
                 first.setLimit(random.bounded(0, 6));
                 break;
             }
-            c->changed();
+            c->notify();
             const QStringList all = ids(*c->suggestionList(), id);
             QCOMPARE(ids(first, id), all.mid(0, first.limit()));
         }
@@ -198,7 +198,7 @@ private Q_SLOTS:
         c->queue = {m_library[8], m_library[0]};
         c->search(QStringLiteral("SONG"));
         c->mixTracks()->setMixId(QStringLiteral("m"));
-        c->changed();
+        c->notify();
 
         const int id = int(TrackListModel::Role::Id);
         QCOMPARE(ids(*c->visibleTracks(), id),
@@ -264,7 +264,7 @@ private Q_SLOTS:
         c->mixes = {Mix(QStringLiteral("m"), QStringLiteral("Mix"),
                         {QStringLiteral("demo-2"), QStringLiteral("t-4")})};
         c->mixTracks()->setMixId(QStringLiteral("m"));
-        c->changed();
+        c->notify();
 
         Moves visible(c->visibleTracks());
         Moves liked(c->likedTracks());
@@ -304,7 +304,7 @@ private Q_SLOTS:
             }());
             break;
         }
-        c->changed();
+        c->notify();
 
         QCOMPARE(visible.resets.count(), visibleResets);
         QCOMPARE(visible.changedRows(), visibleRows);
@@ -380,7 +380,7 @@ private Q_SLOTS:
             library << made(QStringLiteral("r-%1").arg(i),
                             QStringLiteral("%1 %2").arg(QChar(u'a' + i % 7)).arg(i % 11));
         c->tracks = library;
-        c->changed();
+        c->notify();
         QRandomGenerator random(1215);
         // Typing narrows and widens; a query that contains the last one is
         // looked for among what the last one found.
@@ -437,7 +437,7 @@ private Q_SLOTS:
         for (int i = 0; i < workers; ++i)
             pool->start([&held] { held.acquire(); });
         c->tracks = library;
-        c->changed();
+        c->notify();
         QVERIFY(!c->searchPreparing.isEmpty());
         // Renamed in place before the worker's texts can arrive.
         Track::Fields renamed = c->tracks[1500].fields();
@@ -458,18 +458,18 @@ private Q_SLOTS:
     void aRenamedMixKeepsItsRows() {
         c->mixes = {Mix(QStringLiteral("m"), QStringLiteral("Old"), {QStringLiteral("demo-2")})};
         c->mixTracks()->setMixId(QStringLiteral("m"));
-        c->changed();
+        c->notify();
         Moves rows(c->mixTracks());
         QSignalSpy mixChanged(c->mixTracks(), &MixTrackListModel::mixChanged);
         c->mixes = {Mix(QStringLiteral("m"), QStringLiteral("New"), {QStringLiteral("demo-2")})};
-        c->changed();
+        c->notify();
         QCOMPARE(c->mixTracks()->name(), QStringLiteral("New"));
         QCOMPARE(mixChanged.count(), 1);
         QCOMPARE(rows.resets.count() + rows.data.count(), 0);
 
         // Gone: no rows, not found, and the count of its identifiers is 0.
         c->mixes.clear();
-        c->changed();
+        c->notify();
         QVERIFY(!c->mixTracks()->found());
         QCOMPARE(c->mixTracks()->rowCount(), 0);
         QCOMPARE(c->mixTracks()->size(), 0);

@@ -96,7 +96,7 @@ class TestPages : public QObject {
         QVERIFY(!c->demo);
         QTRY_VERIFY(c->online);
     }
-    void changed() { Q_EMIT c->changed(); }
+    void changed() { c->notify(); }
     // Scrolls the page so the item is on screen, as a user would before clicking it.
     QQuickItem* reveal(QQuickItem* target) {
         auto* page = w->page();

@@ -80,7 +80,7 @@ private Q_SLOTS:
         c->queue.clear();
         c->position = 0;
         c->duration = 0;
-        Q_EMIT c->changed();
+        c->notify();
     }
 
     // ---- what the bar shows
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(text("totalText"), QStringLiteral("0:24"));
 
         c->gameActive = true;
-        Q_EMIT c->changed();
+        c->notify();
         QTRY_COMPARE(text("playerTitle"), QStringLiteral("Угадай трек"));
         QCOMPARE(text("playerSubtitle"), QStringLiteral("Пять секунд • четыре варианта"));
         QCOMPARE(item("playerCover")->property("seed").toInt(), 99);
@@ -149,7 +149,7 @@ private Q_SLOTS:
             c->current = m_demo[0];
             c->duration = duration;
             c->position = position;
-            Q_EMIT c->changed();
+            c->notify();
             QQuickItem* slider = item(name);
             QVERIFY2(slider, name);
             QTRY_COMPARE(slider->property("to").toDouble(), maximum);
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QTest::mouseClick(w->window(), Qt::LeftButton, {}, left.toPoint());
         QTRY_VERIFY(c->volume < 0.05);
         c->volume = 0.75;
-        Q_EMIT c->changed();
+        c->notify();
     }
 
     // ---- the queue sheet
@@ -308,7 +308,7 @@ private Q_SLOTS:
         play(1);
         c->repeatMode = AppController::RepeatMode::All;
         c->shuffle = true;
-        Q_EMIT c->changed();
+        c->notify();
         shoot(QStringLiteral("bar-playing-1280"));
         w->click(item("queueButton"));
         QTRY_VERIFY(item("queueSheet"));

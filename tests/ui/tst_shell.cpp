@@ -581,7 +581,7 @@ private Q_SLOTS:
         const QStringList named = {"t-9",    "demo-1", "gone-1", "demo-0", "t-6", "demo-5",
                                    "demo-2", "gone-2", "t-7",    "demo-3", "t-8", "demo-4"};
         c->mixes.prepend(Mix(QStringLiteral("dozen"), QStringLiteral("Дюжина"), named));
-        c->changed();
+        c->notify();
         QTRY_VERIFY(mixEntry(QStringLiteral("Дюжина")));
         w->click(mixEntry(QStringLiteral("Дюжина")));
         QTRY_COMPARE(w->section(), Section::Mix);
@@ -597,10 +597,10 @@ private Q_SLOTS:
 
         // A renamed mix stays selected; a deleted one leaves the area empty.
         c->mixes[0] = Mix(QStringLiteral("dozen"), QStringLiteral("Двенадцать"), named);
-        c->changed();
+        c->notify();
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Двенадцать"));
         c->mixes.removeFirst();
-        c->changed();
+        c->notify();
         QTRY_VERIFY(!w->page());
         QCOMPARE(w->section(), Section::Mix);
     }
@@ -626,7 +626,7 @@ private Q_SLOTS:
         c->tracks = m_demoTracks;
         for (int i = 6; i < 12; ++i)
             c->tracks.append(made(i, i % 2 == 0));
-        c->changed();
+        c->notify();
         w->setSection(section);
         QTRY_COMPARE(w->pageTitle(), title);
         QCOMPARE(w->pageSubtitle(), subtitle);
@@ -651,7 +651,7 @@ private Q_SLOTS:
         QStringList all = ids(c->tracks);
         c->mixes = {Mix(QStringLiteral("a"), QStringLiteral("A"), all),
                     Mix(QStringLiteral("b"), QStringLiteral("B"), all)};
-        c->changed();
+        c->notify();
         if (change == QStringLiteral("mix"))
             openMix(QStringLiteral("a"));
         else
@@ -669,7 +669,7 @@ private Q_SLOTS:
             c->notice(QStringLiteral("Проверка"));
         else
             c->tracks[40] = c->tracks[40].copy(false, false);
-        c->changed();
+        c->notify();
 
         if (atTop) {
             QTRY_VERIFY(w->page() && w->page() != page);
@@ -684,7 +684,7 @@ private Q_SLOTS:
 
     void aLongLibraryMakesOnlyTheRowsOnScreen() {
         c->tracks = library(m_demoTracks, 5000);
-        c->changed();
+        c->notify();
         w->setSection(Section::Library);
         QTRY_VERIFY(w->page() && w->page()->property("count").toInt() == 5000);
         w->settle();
@@ -701,7 +701,7 @@ private Q_SLOTS:
 
     void positionReportsLeaveTheTrackListAlone() {
         c->tracks = library(m_demoTracks, 5000);
-        c->changed();
+        c->notify();
         w->setSection(Section::Library);
         QTRY_VERIFY(w->page() && w->page()->property("count").toInt() == 5000);
         w->settle();
@@ -726,12 +726,12 @@ private Q_SLOTS:
         QVERIFY(!item("busyLine")->isVisible());
         QVERIFY(item("refreshButton")->isEnabled());
         c->busy = true;
-        c->changed();
+        c->notify();
         QVERIFY(item("busyLine")->isVisible());
         QTRY_COMPARE(item("busyLine")->height(), 2.0);
         QVERIFY(!item("refreshButton")->isEnabled());
         c->busy = false;
-        c->changed();
+        c->notify();
         QVERIFY(!item("busyLine")->isVisible());
         QVERIFY(item("refreshButton")->isEnabled());
     }
@@ -750,13 +750,13 @@ private Q_SLOTS:
 
     void theLoadingStateShowsUntilReady() {
         c->ready = false;
-        c->changed();
+        c->notify();
         QTRY_VERIFY(w->item(QStringLiteral("loadingIndicator"), true));
         QCOMPARE(w->pageTitle(), QString());
         // Everything else of the window stays usable.
         QVERIFY(item("searchField")->isEnabled());
         c->ready = true;
-        c->changed();
+        c->notify();
         QTRY_VERIFY(w->page() && w->page()->objectName() == QLatin1String("homePage"));
     }
 
@@ -779,7 +779,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, letter);
         c->username = name;
-        c->changed();
+        c->notify();
         QCOMPARE(item("avatarLetter")->property("text").toString(), letter);
     }
 
@@ -799,7 +799,7 @@ private Q_SLOTS:
         QFETCH(QString, label);
         c->demo = demo;
         c->online = online;
-        c->changed();
+        c->notify();
         QCOMPARE(w->items(QStringLiteral("statusPillLabel"), item("statusPill"))
                      .constFirst()
                      ->property("text")
@@ -828,7 +828,7 @@ private Q_SLOTS:
         f.format = format;
         f.demo = demo;
         c->tracks = {Track(f)};
-        c->changed();
+        c->notify();
         w->setSection(Section::Library);
         QTRY_COMPARE(int(rows().size()), 1);
         QQuickItem* badge = w->items(QStringLiteral("qualityBadge"), rows().constFirst()).value(0);
@@ -888,14 +888,14 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsEmpty("TAVUNE_MEASURE"))
             QSKIP("set TAVUNE_MEASURE to print the UI thread's CPU time over 10 s of playback");
         c->tracks = library(m_demoTracks, 5000);
-        c->changed();
+        c->notify();
         w->setSection(Section::Library);
         QTRY_VERIFY(w->page() && w->page()->property("count").toInt() == 5000);
         w->settle();
         await(c->playTrack(c->tracks[0], c->tracks));
         QTRY_VERIFY(c->playing);
         QSignalSpy reports(c->audio->player(), &MpvPlayer::positionChanged);
-        QSignalSpy notices(c, &AppController::changed);
+        QSignalSpy notices(c, &AppController::positionChanged);
         const auto threadSeconds = [] {
             timespec t{};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -906,7 +906,7 @@ private Q_SLOTS:
         QTest::qWait(10000);
         const double spent = threadSeconds() - before;
         qInfo("UI thread CPU over 10 s of playback: %.3f s (%.1f %%), %lld position reports, "
-              "%lld change notifications, %d resets of the track list",
+              "%lld position notifications, %d resets of the track list",
               spent, spent * 10, qlonglong(reports.count()), qlonglong(notices.count()),
               c->visibleTracks()->resets() - resetsBefore);
     }
