@@ -42,19 +42,22 @@ Track AppController::latest(const Track& track) const {
 void AppController::indexTracks() {
     trackIndex.clear();
     trackIndex.reserve(tracks.size());
-    for (qsizetype i = 0; i < tracks.size(); ++i)
-        trackIndex.insert(tracks[i].id(), i);
+    // Backwards, so that an id the list holds twice finds its first place, as
+    // a search from the start does. (at(): the list is shared, and a write
+    // access would copy it.)
+    for (qsizetype i = tracks.size() - 1; i >= 0; --i)
+        trackIndex.insert(tracks.at(i).id(), i);
 }
 
 qsizetype AppController::trackPosition(const QString& id) const {
     const auto it = trackIndex.constFind(id);
     if (it != trackIndex.cend() && *it < tracks.size() && tracks[*it].id() == id)
         return *it;
-    // Every operation that gives `tracks` another list indexes it again; a
-    // list written from outside them (tests set the library directly) is
-    // searched as it is.
-    if (it == trackIndex.cend() && trackIndex.size() == tracks.size())
-        return -1;
+    // Every operation that gives `tracks` another list indexes it again, so
+    // the index finds every track but where the list was written from
+    // outside them (tests set the library directly). An id it does not know,
+    // rare (a track gone from the library, an outside track), is looked for
+    // in the list itself.
     for (qsizetype i = 0; i < tracks.size(); ++i)
         if (tracks[i].id() == id)
             return i;
