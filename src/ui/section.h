@@ -10,7 +10,8 @@ namespace Section {
 Q_NAMESPACE
 QML_ELEMENT
 
-enum Value {
+// A fixed type: any number is a Value, one past the last included.
+enum Value : int {
     Home,
     // The whole library, or the search while there is a query.
     Library,

@@ -32,6 +32,10 @@ AppController& ControllerHarness::create() {
     return *m_controller;
 }
 
+ControllerHarness::~ControllerHarness() {
+    stop();
+}
+
 void ControllerHarness::stop() {
     if (!m_controller)
         return;

@@ -17,6 +17,8 @@ TavuneAudio* testAudio();
 class ControllerHarness {
 public:
     ControllerHarness();
+    // Stops the controller as the program does: dispose() is awaited.
+    ~ControllerHarness();
 
     // A new controller over the same folders, preferences and secrets, as a
     // restart of the program would make.

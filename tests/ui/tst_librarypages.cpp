@@ -675,9 +675,12 @@ private Q_SLOTS:
                         JsonArray{Json(JsonObject{{QStringLiteral("artist"), marked("Artist ")},
                                                   {QStringLiteral("seconds"), 600.0}})}}};
         c->username = marked("user");
-        c->message = marked("Notice ");
         c->notify();
         await(c->playTrack(tracks[0], tracks));
+        // After playing, so that nothing the start of playback says replaces
+        // it, and through notice(), whose timer clears it 8 s later (an
+        // earlier notice's timer could clear a message written directly).
+        c->notice(marked("Notice "));
 
         // Every text item in the window, popups included, that holds the
         // markup draws it as plain text, and `expected` is among them
