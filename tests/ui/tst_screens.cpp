@@ -83,7 +83,8 @@ class TestScreens : public QObject {
             w.type(QStringLiteral("a"));
             QTest::qWait(1500);
             shoot(QStringLiteral("search"));
-            c.search(QString());
+            w.click(w.item(QStringLiteral("clearSearchButton")));
+            QTRY_VERIFY(c.query.isEmpty());
             w.window()->contentItem()->forceActiveFocus();
             w.setSection(Section::Home);
             QTRY_VERIFY(w.page());
