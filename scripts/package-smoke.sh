@@ -56,7 +56,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" --target tavune demo_assets
 rm -rf "$build/deb"
 (cd "$build" && cpack -G DEB -B "$build/deb" >/dev/null)
-deb=$(ls "$build"/deb/tavune_*.deb)
+# The package carries the project's version, as the program does.
+version=$(sed -n 's/^project(Tavune VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+deb=$(ls "$build"/deb/tavune_"$version"_*.deb)
 echo "package-smoke: built $deb"
 lintian --fail-on error "$deb" || true
 
@@ -66,6 +68,7 @@ if ! "${sudo[@]}" dpkg -i "$deb"; then
   "${sudo[@]}" apt-get install -f -y --no-install-recommends
 fi
 [[ "$(dpkg-query -W -f='${Status}' tavune)" == "install ok installed" ]]
+[[ "$(/usr/bin/tavune --version)" == "tavune $version" ]]
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate /usr/share/applications/tavune.desktop
 fi

@@ -9,6 +9,7 @@
 #include "platform/singleinstance.h"
 #include "tavunetheme.h"
 
+#include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QDir>
 #include <QGuiApplication>
@@ -90,9 +91,24 @@ int main(int argc, char* argv[]) {
     // keeps them in its heaps for good.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
+    QCoreApplication::setApplicationName(QStringLiteral("tavune"));
+    QCoreApplication::setApplicationVersion(AppController::version());
+    // "--version" answers and leaves before anything starts: no display is
+    // needed for it, and a running player is not raised. Other arguments
+    // are left alone, as they always were.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        QCommandLineParser parser;
+        parser.addVersionOption();
+        parser.parse(arguments);
+        if (parser.isSet(QStringLiteral("version")))
+            parser.showVersion();
+    }
+
     // 1. The window toolkit.
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("tavune"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavune"));
     // Ties the window to tavune.desktop (its icon and name in the desktop's lists).
     QGuiApplication::setDesktopFileName(QStringLiteral("tavune"));

@@ -232,6 +232,10 @@ bool isDiskFailure(const StoreError& e) {
 
 } // namespace
 
+QString AppController::sessionEndedText() {
+    return QStringLiteral("Сессия истекла. Подключись к серверу снова; скачанная музыка доступна.");
+}
+
 QString AppController::explain(const std::exception_ptr& error) {
     static const QString diskText =
         QStringLiteral("Не удалось выполнить действие. Проверь свободное место и попробуй снова.");
@@ -239,8 +243,7 @@ QString AppController::explain(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const HttpError& e) {
         if (e.status() == 401)
-            return QStringLiteral(
-                "Сессия истекла. Подключись к серверу снова; скачанная музыка доступна.");
+            return sessionEndedText();
         if (e.body() && e.body()->isObject()) {
             const Json& text = (*e.body())[u"error"];
             if (text.isString())

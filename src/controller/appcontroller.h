@@ -46,6 +46,7 @@ class AppController : public QObject {
     Q_PROPERTY(QString message MEMBER message NOTIFY messageChanged)
     Q_PROPERTY(bool demo MEMBER demo NOTIFY demoChanged)
     Q_PROPERTY(bool online MEMBER online NOTIFY onlineChanged)
+    Q_PROPERTY(bool sessionExpired MEMBER sessionExpired NOTIFY sessionExpiredChanged)
     Q_PROPERTY(bool busy MEMBER busy NOTIFY busyChanged)
     Q_PROPERTY(bool ready MEMBER ready NOTIFY readyChanged)
     Q_PROPERTY(bool isAdmin MEMBER isAdmin NOTIFY isAdminChanged)
@@ -98,6 +99,9 @@ class AppController : public QObject {
     Q_PROPERTY(int hiddenCount READ hiddenCount NOTIFY hiddenCountChanged)
     Q_PROPERTY(int refusedCount MEMBER refusedActions NOTIFY refusedCountChanged)
     Q_PROPERTY(QString exampleAddress READ exampleAddress CONSTANT)
+    // "" unless the last library answer was as long as one answer can be.
+    Q_PROPERTY(QString libraryLimitText READ libraryLimitText NOTIFY libraryLimitTextChanged)
+    Q_PROPERTY(QString version READ version CONSTANT)
 
 public:
     explicit AppController(TavuneAudio* audio, Platform platform = Platform::system(),
@@ -123,6 +127,10 @@ public:
     QString message;
     bool demo = true;
     bool online = false;
+    // The server refused the token (401) to the last refresh or sync: the
+    // session ended there, and only a new sign-in brings the library back.
+    // The next request it accepts clears it.
+    bool sessionExpired = false;
     bool busy = false;
     bool ready = false;
     bool isAdmin = false;
@@ -204,6 +212,10 @@ public:
     // Queued actions the server refused for good, set aside in the store so
     // they no longer hold up the ones behind them.
     int refusedActions = 0;
+    // The last library answer held as many tracks as one answer can: the
+    // server may have more. Told once per account in a run.
+    bool libraryCapped = false;
+    bool libraryCapTold = false;
     // Syncs that stopped at a failure so far: a refresh during which one
     // did is not online, whatever its own requests did.
     int failedSyncs = 0;
@@ -249,6 +261,8 @@ public:
     // ---- Notices
     Q_INVOKABLE void notice(const QString& text);
     [[nodiscard]] static QString explain(const std::exception_ptr& error);
+    // What explain says of a 401: the server no longer takes the token.
+    [[nodiscard]] static QString sessionEndedText();
     // notice(explain(error)) for the exception being handled.
     void noticeFailure();
 
@@ -490,6 +504,9 @@ public:
     [[nodiscard]] int fingerprintCount() const { return int(embeddings.size()); }
     [[nodiscard]] int hiddenCount() const { return int(hidden.size()); }
     [[nodiscard]] static QString exampleAddress() { return exampleServer; }
+    [[nodiscard]] QString libraryLimitText() const;
+    // The program's version, as the build names it.
+    [[nodiscard]] static QString version();
 
     // Follows the list signals, so it is declared after every field it reads.
     ListModels qmlModels{this};
@@ -512,6 +529,7 @@ Q_SIGNALS:
     void messageChanged();
     void demoChanged();
     void onlineChanged();
+    void sessionExpiredChanged();
     void busyChanged();
     void readyChanged();
     void isAdminChanged();
@@ -549,6 +567,7 @@ Q_SIGNALS:
     void fingerprintCountChanged();
     void hiddenCountChanged();
     void refusedCountChanged();
+    void libraryLimitTextChanged();
     // The lists the models show: another list than the one last announced.
     void tracksChanged();
     void mixesChanged();

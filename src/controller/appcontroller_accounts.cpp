@@ -133,6 +133,10 @@ void AppController::takeIdentity(const Identity& next) {
     token = next.token;
     isAdmin = next.isAdmin;
     demo = next.demo;
+    // What the server said of the last account's session and library.
+    sessionExpired = false;
+    libraryCapped = false;
+    libraryCapTold = false;
 }
 
 QCoro::Task<> AppController::persistIdentity(Identity next) {

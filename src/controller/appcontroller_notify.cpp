@@ -73,6 +73,7 @@ std::vector<AppController::Announced> AppController::announcements() {
         {byValue([this] { return message; }), &AppController::messageChanged},
         {byValue([this] { return demo; }), &AppController::demoChanged},
         {byValue([this] { return online; }), &AppController::onlineChanged},
+        {byValue([this] { return sessionExpired; }), &AppController::sessionExpiredChanged},
         {byValue([this] { return busy; }), &AppController::busyChanged},
         {byValue([this] { return ready; }), &AppController::readyChanged},
         {byValue([this] { return isAdmin; }), &AppController::isAdminChanged},
@@ -123,6 +124,7 @@ std::vector<AppController::Announced> AppController::announcements() {
         {byValue([this] { return fingerprintCount(); }), &AppController::fingerprintCountChanged},
         {byValue([this] { return hiddenCount(); }), &AppController::hiddenCountChanged},
         {byValue([this] { return refusedActions; }), &AppController::refusedCountChanged},
+        {byValue([this] { return libraryCapped; }), &AppController::libraryLimitTextChanged},
     };
 }
 

@@ -22,10 +22,30 @@ QCoro::Task<> reported(AppController* controller, QCoro::Task<> task) {
     }
 }
 
+// A refresh the window asked for. Refreshes say nothing of their failures,
+// but a session the server has ended is something only the person can mend
+// (by signing in again), so they are told, as any operation of theirs would.
+QCoro::Task<> refreshAsked(AppController* controller) {
+    co_await controller->refresh();
+    if (controller->sessionExpired)
+        controller->notice(AppController::sessionEndedText());
+}
+
 } // namespace
 
 void AppController::startRefresh() {
-    detach(refresh(), "refresh asked for by the window");
+    detach(refreshAsked(this), "refresh asked for by the window");
+}
+
+QString AppController::libraryLimitText() const {
+    if (!libraryCapped)
+        return {};
+    return QStringLiteral("Показаны первые ") + QString::number(routes::trackLimit) +
+           QStringLiteral(" треков библиотеки: на сервере их может быть больше.");
+}
+
+QString AppController::version() {
+    return QStringLiteral(TAVUNE_VERSION);
 }
 
 void AppController::startSavePlayback() {

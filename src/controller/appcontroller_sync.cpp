@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QLoggingCategory>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcSync, "tavune.sync")
 
 namespace {
@@ -29,6 +31,12 @@ QSet<QString> pendingMixes(const QList<PendingAction>& actions) {
         if (a.id.startsWith(u"mix-"))
             ids.insert(a.id.mid(4));
     return ids;
+}
+
+// The server no longer takes the token: its session has ended.
+bool sessionEnded(const std::exception& e) {
+    const auto* http = dynamic_cast<const HttpError*>(&e);
+    return http && http->status() == 401;
 }
 
 // A refusal that sending the action again will not change: it is set aside.
@@ -144,17 +152,21 @@ QCoro::Task<> AppController::refresh(bool force) {
     const int failedSyncsBefore = failedSyncs;
     unsettledActions.clear();
     bool failed = false;
+    bool tellCap = false;
     try {
         const QList<PendingAction> queued = co_await s->pending();
         for (const PendingAction& a : queued)
             unsettledActions.insert(a.id);
         const HttpResponse me = co_await http->send(authorized(routes::currentUser(server)));
         isAdmin = me.expect(Json::Type::Object)[u"is_admin"].toBool();
+        sessionExpired = false;
 
         co_await sync();
 
         const HttpResponse library = co_await http->send(authorized(routes::tracks(server)));
         const Json& items = library.expect(Json::Type::Array);
+        libraryCapped = items.toArray().size() >= std::size_t(routes::trackLimit);
+        tellCap = libraryCapped && !std::exchange(libraryCapTold, true);
         const QHash<QString, bool> queuedLikes = pendingLikes(co_await s->pending());
         // Merged after the last wait, so every edit made while the answers
         // were on their way is part of it.
@@ -195,6 +207,8 @@ QCoro::Task<> AppController::refresh(bool force) {
         qCDebug(lcSync) << "refresh failed:" << e.what();
         online = false;
         failed = true;
+        if (sessionEnded(e))
+            sessionExpired = true;
     }
     if (failed) {
         // Offline, the home page ranks the library itself, on a worker: over
@@ -207,6 +221,10 @@ QCoro::Task<> AppController::refresh(bool force) {
         }
     }
     refreshing = false;
+    // Once: the library shown is the server's first answer's worth, and the
+    // person would not know otherwise that some of theirs is missing.
+    if (tellCap)
+        notice(libraryLimitText());
     notify();
 }
 
@@ -256,6 +274,8 @@ QCoro::Task<> AppController::sync() {
                 }
                 continue;
             }
+            if (std::exchange(sessionExpired, false))
+                notify();
             // Deletes nothing when the action changed while it was on its way.
             co_await s->acknowledge(action.id, action.payload);
         }
@@ -264,6 +284,8 @@ QCoro::Task<> AppController::sync() {
         if (ours()) {
             online = false;
             ++failedSyncs;
+            if (sessionEnded(e) && !std::exchange(sessionExpired, true))
+                notify();
         }
     }
     syncing = false;

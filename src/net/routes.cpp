@@ -60,7 +60,7 @@ HttpRequest createAccount(const QString& server, const QString& username, const 
 // T1
 HttpRequest tracks(const QString& server) {
     HttpRequest r = request("GET", server, QStringLiteral("/api/tracks"));
-    r.url.setQuery(QStringLiteral("limit=5000"));
+    r.url.setQuery(QStringLiteral("limit=") + QString::number(trackLimit));
     return r;
 }
 

@@ -35,7 +35,10 @@ HttpRequest createAccount(const QString& server, const QString& username, const 
 
 // Tracks.
 
-// T1: GET /api/tracks?limit=5000
+// The most tracks one library answer holds: a library that fills it may
+// have more on the server.
+inline constexpr int trackLimit = 5000;
+// T1: GET /api/tracks?limit=trackLimit
 HttpRequest tracks(const QString& server);
 // T2: GET /api/tracks/{id}/stream, the audio file: the only place its
 // address is built, for playback and downloads alike.

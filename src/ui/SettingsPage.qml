@@ -145,6 +145,28 @@ ScrollPage {
                   ? "Сейчас работает демо-библиотека. Подключи сервер, чтобы слушать свою музыку на всех устройствах."
                   : Controller.username + " • " + Controller.server
         }
+        // The server no longer takes this device's sign-in: the form below
+        // holds the address and login already, only the password is missing.
+        Body {
+            objectName: "sessionExpiredNote"
+            visible: Controller.sessionExpired && !Controller.demo
+            text: "Сессия на сервере закончилась, поэтому библиотека не обновляется. Введи пароль и войди снова; скачанная музыка доступна и сейчас."
+            color: Theme.error
+        }
+        FilledButton {
+            objectName: "signInAgainButton"
+            visible: Controller.sessionExpired && !Controller.demo
+            symbol: "login"
+            text: "Войти снова"
+            enabled: !Controller.busy
+            onClicked: {
+                page.registerMode = false
+                if (page.password !== "")
+                    page.signIn()
+                else
+                    passwordField.forceActiveFocus()
+            }
+        }
         FieldLabel { text: "Адрес сервера" }
         Field {
             id: addressField
@@ -228,6 +250,11 @@ ScrollPage {
             text: Controller.deviceStorageText
             color: Theme.textOnSurface
             font.weight: 700
+        }
+        Body {
+            objectName: "libraryLimit"
+            visible: Controller.libraryLimitText !== ""
+            text: Controller.libraryLimitText
         }
         Body {
             objectName: "coverCacheSize"
@@ -318,7 +345,7 @@ ScrollPage {
         Layout.topMargin: 8
         spacing: 4
         Repeater {
-            model: ["Tavune 0.2.0  ·  Сделано для твоей музыки",
+            model: ["Tavune " + Controller.version + "  ·  Сделано для твоей музыки",
                     "Пробел — play/pause · Ctrl + ← / → — смена трека"]
             Text {
                 required property string modelData

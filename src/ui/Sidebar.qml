@@ -217,9 +217,10 @@ Rectangle {
         }
 
         Text {
+            objectName: "versionLabel"
             Layout.leftMargin: 12
             Layout.topMargin: 10
-            text: "TAVUИE  /  0.2.0"
+            text: "TAVUИE  /  " + Controller.version
             color: "#5E5E6A"
             font.family: Theme.fontFamily
             font.pixelSize: 11

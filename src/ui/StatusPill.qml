@@ -1,14 +1,29 @@
 import QtQuick
 import Tavune.Core
 
-// Demo mode, in contact with the server, or offline: the first that holds.
+// Demo mode, a session the server has ended, in contact with the server, or
+// offline: the first that holds. Only contact with the server wears the
+// green of all being well.
 Rectangle {
     id: pill
 
-    readonly property string label: Controller.demo ? "Демо-режим"
-                                  : Controller.online ? "На связи" : "Офлайн"
-    readonly property string symbol: Controller.demo ? "flask"
-                                   : Controller.online ? "cloudDone" : "offline"
+    readonly property string mode: Controller.demo ? "demo"
+                                 : Controller.sessionExpired ? "expired"
+                                 : Controller.online ? "online" : "offline"
+    readonly property string label: ({
+        "demo": "Демо-режим",
+        "expired": "Сессия истекла",
+        "online": "На связи",
+        "offline": "Офлайн"
+    })[mode]
+    readonly property string symbol: ({
+        "demo": "flask",
+        "expired": "lock",
+        "online": "cloudDone",
+        "offline": "cloudOff"
+    })[mode]
+    readonly property color tint: mode === "expired" ? Theme.error
+                                : mode === "offline" ? Theme.textMuted : Theme.secondary
 
     color: Theme.surface
     border.color: "#22222A"
@@ -22,10 +37,11 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 7
         Icon {
+            objectName: "statusPillIcon"
             anchors.verticalCenter: parent.verticalCenter
             symbol: pill.symbol
             size: 16
-            color: Theme.secondary
+            color: pill.tint
         }
         Text {
             objectName: "statusPillLabel"

@@ -47,6 +47,8 @@ QtObject {
         "infinity": "\ueb3d",
         "flask": "\uea4b",
         "cloudDone": "\ue2bf",
+        "cloudOff": "\ue2c1",
+        "lock": "\ue897",
         "search": "\ue8b6",
         "close": "\ue5cd",
         "menu": "\ue5d2",

@@ -549,6 +549,75 @@ private Q_SLOTS:
         home.url = QUrl(m_server->baseUrl() + "/api/stats");
         QCOMPARE(c->authorized(home).headers.size(), 1);
     }
+
+    // A 401 to any request of a refresh, or to an action the sync sends,
+    // means the server has ended the session: the controller knows it, the
+    // window's refresh says so (refreshes themselves stay silent), and the
+    // next accepted request forgets it. Other failures are only offline.
+    void anEndedSessionIsKnownUntilTheServerTakesTheTokenAgain_data() {
+        QTest::addColumn<QByteArray>("route");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("ended");
+        for (const char* route : {"A3", "T1", "P2", "S3", "T4"})
+            QTest::addRow("%s answers 401", route) << QByteArray(route) << 401 << true;
+        QTest::newRow("T1 answers 500") << QByteArray("T1") << 500 << false;
+        QTest::newRow("T4 answers 503") << QByteArray("T4") << 503 << false;
+    }
+    void anEndedSessionIsKnownUntilTheServerTakesTheTokenAgain() {
+        QFETCH(QByteArray, route);
+        QFETCH(int, status);
+        QFETCH(bool, ended);
+        startSignedIn();
+        QVERIFY(!c->sessionExpired);
+        const routes::QueuedAction like = routes::likeTrack(c->tracks[2].id(), true);
+        await(c->store->enqueue(like.id, like.method, like.route, like.payload));
+        m_server->fail(route, {status, R"({"error":"no"})"});
+
+        await(c->refresh());
+        QVERIFY(!c->online);
+        QCOMPARE(c->sessionExpired, ended);
+        QCOMPARE(c->message, QString());
+
+        c->startRefresh();
+        QTRY_VERIFY(!c->refreshing);
+        QCOMPARE(c->message, ended ? AppController::sessionEndedText() : QString());
+
+        m_server->clearFaults();
+        await(c->refresh());
+        QVERIFY(c->online);
+        QVERIFY(!c->sessionExpired);
+        QVERIFY(pending().isEmpty());
+    }
+
+    // A library answer as long as the route allows may leave tracks on the
+    // server: the listener is told once, not at every refresh, and the
+    // settings keep saying it.
+    void aFullLibraryAnswerIsToldOnce_data() {
+        QTest::addColumn<int>("serverTracks");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("one less") << routes::trackLimit - 1 << false;
+        QTest::newRow("exactly the limit") << routes::trackLimit << true;
+        QTest::newRow("more than the limit") << routes::trackLimit + 1 << true;
+    }
+    void aFullLibraryAnswerIsToldOnce() {
+        QFETCH(int, serverTracks);
+        QFETCH(bool, full);
+        m_server->generateLibrary(serverTracks, 2, 3);
+        startSignedIn();
+        QVERIFY(c->online);
+        QCOMPARE(c->tracks.size(), std::min(serverTracks, routes::trackLimit));
+        const QString told = QStringLiteral("Показаны первые ") +
+                             QString::number(routes::trackLimit) +
+                             QStringLiteral(" треков библиотеки: на сервере их может быть больше.");
+        QCOMPARE(c->libraryLimitText(), full ? told : QString());
+        QCOMPARE(c->message, full ? told : QString());
+
+        c->notice(QString());
+        await(c->refresh());
+        QVERIFY(c->online);
+        QCOMPARE(c->message, QString());
+        QCOMPARE(c->libraryLimitText(), full ? told : QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSync)

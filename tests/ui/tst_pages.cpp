@@ -819,6 +819,138 @@ private Q_SLOTS:
             w.reset();
         }
     }
+
+    // The status pill, the account and library lines of the settings page
+    // and the version, in the states a signed-in listener meets: offline,
+    // the session ended on the server, and a library as long as one answer.
+    void stateScreenshots() {
+        const QString folder = qEnvironmentVariable("TAVUNE_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("set TAVUNE_SCREENSHOTS to a folder to write screenshots of the pages");
+        QDir().mkpath(folder);
+        const auto shoot = [&](Section::Value section, QSize size, const char* target,
+                               const QString& name) {
+            w.reset();
+            w = std::make_unique<ShellWindow>(*c, size);
+            QTRY_VERIFY(w->page());
+            if (section != Section::Home)
+                w->setSection(section);
+            w->settle();
+            if (target)
+                reveal(item(target));
+            QTest::qWait(200);
+            QVERIFY(w->window()->grabWindow().save(QStringLiteral("%1/%2-%3x%4.png")
+                                                       .arg(folder, name)
+                                                       .arg(size.width())
+                                                       .arg(size.height())));
+        };
+        const QSize wide(1280, 800), narrow(560, 900);
+        startSignedIn();
+        m_server->fail("A3", FakeServer::Fault(503));
+        await(c->refresh());
+        shoot(Section::Home, wide, nullptr, QStringLiteral("7-pill-offline"));
+        shoot(Section::Home, narrow, nullptr, QStringLiteral("7-pill-offline"));
+        m_server->clearFaults();
+        m_server->fail("T1", FakeServer::Fault(401, R"({"error":"unauthorized"})"));
+        c->startRefresh();
+        QTRY_VERIFY(!c->refreshing);
+        shoot(Section::Home, wide, nullptr, QStringLiteral("7-pill-expired"));
+        shoot(Section::Settings, wide, nullptr, QStringLiteral("7-settings-expired"));
+        shoot(Section::Settings, narrow, nullptr, QStringLiteral("7-settings-expired"));
+        m_server->clearFaults();
+        m_server->generateLibrary(5000, 2, 3);
+        await(c->refresh());
+        shoot(Section::Settings, wide, "storageCard", QStringLiteral("11-settings-5000"));
+        shoot(Section::Settings, {1920, 1080}, "footer", QStringLiteral("12-sidebar-footer"));
+        shoot(Section::Settings, {700, 900}, "footer", QStringLiteral("12-footer"));
+    }
+
+    // ---- the state of the account, the library's length, the version
+
+    // The pill and the settings page tell apart a server out of reach and
+    // one that has ended the session, and only contact wears the green.
+    void thePillAndTheSettingsTellAnEndedSession_data() {
+        QTest::addColumn<QByteArray>("route");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("in contact") << QByteArray() << 0 << QStringLiteral("На связи")
+                                    << QStringLiteral("cloudDone") << false;
+        QTest::newRow("out of reach") << QByteArray("A3") << 503 << QStringLiteral("Офлайн")
+                                      << QStringLiteral("cloudOff") << false;
+        QTest::newRow("session ended")
+            << QByteArray("T1") << 401 << QStringLiteral("Сессия истекла") << QStringLiteral("lock")
+            << true;
+    }
+    void thePillAndTheSettingsTellAnEndedSession() {
+        QFETCH(QByteArray, route);
+        QFETCH(int, status);
+        QFETCH(QString, label);
+        QFETCH(QString, symbol);
+        QFETCH(bool, ended);
+        startSignedIn();
+        if (!route.isEmpty()) {
+            m_server->fail(route, FakeServer::Fault(status, R"({"error":"no"})"));
+            await(c->refresh());
+        }
+        openPage(Section::Settings, "settingsPage");
+        QQuickItem* pill = item("statusPill");
+        QVERIFY(onScreen(pill));
+        QCOMPARE(textOf(w->item(QStringLiteral("statusPillLabel"), true)), label);
+        QCOMPARE(pill->property("symbol").toString(), symbol);
+        const QQuickItem* icon = w->item(QStringLiteral("statusPillIcon"), true);
+        QVERIFY(icon);
+        const QColor green(QStringLiteral("#CFF493"));
+        QCOMPARE(icon->property("color").value<QColor>() == green, label == "На связи");
+
+        QVERIFY(item("sessionExpiredNote") && item("signInAgainButton"));
+        QCOMPARE(onScreen(item("sessionExpiredNote")), ended);
+        QCOMPARE(onScreen(item("signInAgainButton")), ended);
+        if (!ended)
+            return;
+        // Signing in again needs only the password: the button takes the
+        // person to it, the address and login being filled in already.
+        press(item("signInAgainButton"));
+        QTRY_VERIFY(item("passwordField")->hasActiveFocus());
+        QCOMPARE(textOf(item("loginField")), m_server->username);
+    }
+
+    // A library answer as long as one can be gets its line in the settings.
+    void aFullLibraryIsNamedInTheSettings_data() {
+        QTest::addColumn<int>("serverTracks");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("4999") << 4999 << false;
+        QTest::newRow("5000") << 5000 << true;
+    }
+    void aFullLibraryIsNamedInTheSettings() {
+        QFETCH(int, serverTracks);
+        QFETCH(bool, full);
+        m_server->generateLibrary(serverTracks, 2, 3);
+        startSignedIn();
+        openPage(Section::Settings, "settingsPage");
+        QQuickItem* line = item("libraryLimit");
+        QVERIFY(line);
+        QCOMPARE(onScreen(line), full);
+        if (full)
+            QCOMPARE(textOf(line), QStringLiteral("Показаны первые 5000 треков библиотеки: на "
+                                                  "сервере их может быть больше."));
+    }
+
+    // The sidebar and the settings footer name the version the build was
+    // made with.
+    void theVersionIsTheBuilds() {
+        const QString version = QStringLiteral(TAVUNE_PROJECT_VERSION);
+        openPage(Section::Settings, "settingsPage", {1280, 1700});
+        QCOMPARE(textOf(w->item(QStringLiteral("versionLabel"), true)),
+                 QStringLiteral("TAVUИE  /  ") + version);
+        QStringList footer;
+        for (QQuickItem* line : item("footer")->childItems())
+            if (line->property("text").isValid())
+                footer << textOf(line);
+        QCOMPARE(footer.value(0), QStringLiteral("Tavune ") + version +
+                                      QStringLiteral("  ·  Сделано для твоей музыки"));
+    }
 };
 
 int main(int argc, char** argv) {
