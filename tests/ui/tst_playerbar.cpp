@@ -406,6 +406,11 @@ private Q_SLOTS:
         c->sleep(0);
         w->resize(700, 900);
         shoot(QStringLiteral("bar-narrow-700"));
+        w->click(item("narrowQueueButton"));
+        QTRY_VERIFY(item("queueSheet"));
+        shoot(QStringLiteral("queue-sheet-700"));
+        QTest::keyClick(w->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!w->item(QStringLiteral("queueSheet")));
         c->repeatMode = AppController::RepeatMode::Off;
         c->shuffle = false;
     }
