@@ -56,6 +56,9 @@ ScrollPage {
                 spacing: 4
                 Text {
                     id: titleText
+                    // Whether each word of the title fits on a line of its own.
+                    readonly property bool wordsFit: feature.title.split(" ").every(
+                        word => titleMetrics.advanceWidth(word) <= width)
                     objectName: "featureTitle"
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
@@ -69,8 +72,6 @@ ScrollPage {
                     wrapMode: wordsFit ? Text.WordWrap : Text.NoWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    readonly property bool wordsFit: feature.title.split(" ").every(
-                        word => titleMetrics.advanceWidth(word) <= width)
                     FontMetrics {
                         id: titleMetrics
                         font: titleText.font

@@ -43,6 +43,12 @@ ListView {
     clip: true
     leftMargin: horizontalPadding
     rightMargin: horizontalPadding
+    topMargin: 6
+    bottomMargin: 32
+    boundsBehavior: Flickable.StopAtBounds
+    reuseItems: true
+    ScrollBar.vertical: ScrollBar {}
+
     // The margins lie outside the content, so the view keeps the scroll
     // position it had beside the old ones: it goes back to the content's left.
     onLeftMarginChanged: contentX = -leftMargin
@@ -56,11 +62,6 @@ ListView {
         if (headerItem && headerItem.height === headerShownHeight)
             topInHeader = contentY - headerItem.y
     }
-    topMargin: 6
-    bottomMargin: 32
-    boundsBehavior: Flickable.StopAtBounds
-    reuseItems: true
-    ScrollBar.vertical: ScrollBar {}
 
     header: ColumnLayout {
         width: page.width - page.leftMargin - page.rightMargin
