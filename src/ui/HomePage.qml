@@ -55,6 +55,11 @@ ScrollPage {
                 Layout.fillWidth: true
                 spacing: 4
                 Text {
+                    id: titleText
+                    // Whether each word of the title fits on a line of its own.
+                    readonly property bool wordsFit: feature.title.split(" ").every(
+                        word => titleMetrics.advanceWidth(word) <= width)
+                    objectName: "featureTitle"
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: feature.title
@@ -62,7 +67,15 @@ ScrollPage {
                     font.family: Theme.fontFamily
                     font.pixelSize: 15
                     font.weight: 700
-                    wrapMode: Text.Wrap
+                    // Lines break between words only; a word wider than the
+                    // tile keeps the title on one line, cut with an ellipsis.
+                    wrapMode: wordsFit ? Text.WordWrap : Text.NoWrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    FontMetrics {
+                        id: titleMetrics
+                        font: titleText.font
+                    }
                 }
                 Text {
                     objectName: "featureText"

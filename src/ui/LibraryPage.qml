@@ -19,6 +19,26 @@ ListView {
     // Shown above the heading (the artist page's header).
     property Component intro: null
 
+    // The header's height as last laid out, and where the view's top stood
+    // then, from the header's top.
+    property real headerShownHeight: 0
+    property real topInHeader: 0
+
+    // The rows are the view's anchor: a header that grows or shrinks (the
+    // outside results arriving, the search block coming with a query) moves
+    // its top, not the rows. While the person is looking at the header, the
+    // view follows its top instead, so what they were reading stays put.
+    function keepHeaderInPlace() {
+        if (!headerItem)
+            return
+        const was = headerShownHeight
+        headerShownHeight = headerItem.height
+        if (topInHeader < was) {
+            contentY = headerItem.y + topInHeader
+            returnToBounds()
+        }
+    }
+
     objectName: "libraryPage"
     clip: true
     leftMargin: horizontalPadding
@@ -29,9 +49,24 @@ ListView {
     reuseItems: true
     ScrollBar.vertical: ScrollBar {}
 
+    // The margins lie outside the content, so the view keeps the scroll
+    // position it had beside the old ones: it goes back to the content's left.
+    onLeftMarginChanged: contentX = -leftMargin
+    onHeaderItemChanged: {
+        headerShownHeight = headerItem ? headerItem.height : 0
+        topInHeader = headerItem ? contentY - headerItem.y : 0
+    }
+    // A header changing its height moves the view first; the header's own
+    // change comes after, and puts it back.
+    onContentYChanged: {
+        if (headerItem && headerItem.height === headerShownHeight)
+            topInHeader = contentY - headerItem.y
+    }
+
     header: ColumnLayout {
         width: page.width - page.leftMargin - page.rightMargin
         spacing: 0
+        onHeightChanged: page.keepHeaderInPlace()
 
         Loader {
             Layout.fillWidth: true

@@ -362,63 +362,63 @@ ScrollPage {
     }
 
     // An administrator's account for a friend; the page checks nothing itself.
-    Dialog {
+    TavuneDialog {
         id: accountDialog
         objectName: "accountDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
         width: Math.min(420, parent ? parent.width - 40 : 420)
-        modal: true
-        focus: true
         title: "Аккаунт для друга"
-        background: Rectangle {
-            color: "#17171C"
-            radius: 20
-            border.color: "#26262E"
+
+        function create() {
+            const login = friendLogin.text.trim()
+            const password = friendPassword.text
+            close()
+            Controller.startCreateAccount(login, password)
         }
+
         onAboutToShow: {
             friendLogin.text = ""
             friendPassword.text = ""
         }
-        onAccepted: Controller.startCreateAccount(friendLogin.text.trim(), friendPassword.text)
+        onOpened: friendLogin.forceActiveFocus()
+        // Nothing typed stays behind the closed dialog.
+        onClosed: {
+            friendLogin.text = ""
+            friendPassword.text = ""
+        }
 
-        ColumnLayout {
-            anchors.fill: parent
-            spacing: 12
-            TextField {
-                id: friendLogin
-                objectName: "friendLoginField"
-                Layout.fillWidth: true
-                placeholderText: "Логин"
-                font.family: Theme.fontFamily
-                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-            }
-            TextField {
-                id: friendPassword
-                objectName: "friendPasswordField"
-                Layout.fillWidth: true
-                placeholderText: "Пароль — минимум 12 символов"
-                echoMode: TextInput.Password
-                passwordCharacter: "•"
-                font.family: Theme.fontFamily
-                inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
-            }
+        TextField {
+            id: friendLogin
+            objectName: "friendLoginField"
+            Layout.fillWidth: true
+            placeholderText: "Логин"
+            font.family: Theme.fontFamily
+            selectByMouse: true
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         }
-        footer: DialogButtonBox {
-            Button {
+        TextField {
+            id: friendPassword
+            objectName: "friendPasswordField"
+            Layout.fillWidth: true
+            placeholderText: "Пароль — минимум 12 символов"
+            echoMode: TextInput.Password
+            passwordCharacter: "•"
+            font.family: Theme.fontFamily
+            inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+        }
+
+        buttons: [
+            PillButton {
                 objectName: "accountDialogCancel"
+                kind: "text"
                 text: "Отмена"
-                flat: true
-                font.capitalization: Font.MixedCase
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
+                onClicked: accountDialog.close()
+            },
+            PillButton {
                 objectName: "accountDialogCreate"
+                kind: "text"
                 text: "Создать"
-                flat: true
-                font.capitalization: Font.MixedCase
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: accountDialog.create()
             }
-        }
+        ]
     }
 }

@@ -81,15 +81,25 @@ BottomSheet {
                     }
                 }
             }
-            Text {
-                objectName: "sleepLine"
-                visible: Controller.sleepAtText !== ""
-                textFormat: Text.PlainText
-                text: "Музыка остановится в " + Controller.sleepAtText
-                color: Theme.accent
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
-                font.weight: Font.Bold
+            // The line's place is kept while no timer runs: the sheet stands
+            // on the window's bottom edge and would grow upwards, moving every
+            // chip under the pointer when the line comes or goes.
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: sleepLine.implicitHeight
+                Text {
+                    id: sleepLine
+                    objectName: "sleepLine"
+                    width: parent.width
+                    visible: Controller.sleepAtText !== ""
+                    textFormat: Text.PlainText
+                    text: "Музыка остановится в " + Controller.sleepAtText
+                    color: Theme.accent
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.Bold
+                    elide: Text.ElideRight
+                }
             }
 
             Label { text: "Громкость" }

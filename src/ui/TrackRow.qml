@@ -156,7 +156,10 @@ ItemDelegate {
             Text {
                 id: artistText
                 objectName: "rowArtist"
-                Layout.maximumWidth: parent.width
+                // As wide as the name, up to the whole column: the name is
+                // what opens the artist, the rest of the row plays the track.
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
                 textFormat: Text.PlainText
                 text: row.artist
                 color: artistArea.containsMouse ? Theme.textOnSurface : Theme.textMuted

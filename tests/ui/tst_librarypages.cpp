@@ -775,6 +775,89 @@ private Q_SLOTS:
         QVERIFY(elsewhere.requestsFor("/leak.png").isEmpty());
     }
 
+    // ---- the layout of what the pages show
+
+    void theArtistLineTakesTheRowsTextColumn_data() {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("library") << "library" << 1;
+        QTest::newRow("search") << "search" << 1;
+        QTest::newRow("artist page") << "artist" << 1;
+        QTest::newRow("queue") << "queue" << 1;
+        QTest::newRow("library, wider than the column") << "library" << 8;
+        QTest::newRow("queue, wider than the column") << "queue" << 8;
+    }
+
+    // A short title beside a long name: the name has the whole column, and
+    // only a name wider than the column is cut.
+    void theArtistLineTakesTheRowsTextColumn() {
+        QFETCH(QString, view);
+        QFETCH(int, repeats);
+        const QString artist =
+            QStringList(repeats, QStringLiteral("Северный симфонический оркестр")).join(u' ');
+        c->tracks[1] = withFields(c->tracks[1], [&](auto& f) {
+            f.title = QStringLiteral("Ok");
+            f.artist = artist;
+        });
+        const QString id = c->tracks[1].id();
+        show(c->tracks);
+        QQuickItem* under = w->page();
+        if (view == QLatin1String("search")) {
+            c->search(QStringLiteral("Ok"));
+            QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
+        } else if (view == QLatin1String("artist")) {
+            c->openArtist(artist);
+            QTRY_VERIFY(w->page() && w->page()->objectName() == QStringLiteral("artistPage"));
+            under = w->page();
+        } else if (view == QLatin1String("queue")) {
+            await(c->playTrack(c->tracks[1], c->tracks));
+            w->click(item("queueButton"));
+            QTRY_VERIFY((under = item("queueSheet")));
+        }
+        w->settle();
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem* r : w->items(QStringLiteral("trackRow"), under))
+                if (shown(r) && r->property("trackId").toString() == id)
+                    row = r;
+            return row != nullptr;
+        }());
+        QQuickItem* title = childOf(row, "rowTitle");
+        QQuickItem* name = childOf(row, "rowArtist");
+        QCOMPARE(name->property("text").toString(), artist);
+        const bool fits = title->width() > name->implicitWidth();
+        QCOMPARE(fits, repeats == 1);
+        QTRY_COMPARE(name->width(), fits ? name->implicitWidth() : title->width());
+        QCOMPARE(name->property("truncated").toBool(), !fits);
+    }
+
+    // The results arrive above the rows: the heading the person was reading
+    // stays where it was.
+    void outsideResultsLeaveTheHeadingInView() {
+        QList<Track> tracks;
+        for (int i = 0; i < 12; ++i)
+            tracks << made(QString::number(i), QStringLiteral("Someone"));
+        show(tracks);
+        m_server->externalItems = twoHits(QStringLiteral("youtube"));
+        w->focusSearch();
+        w->type(QStringLiteral("title"));
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
+        QTRY_COMPARE(rows().size() > 3, true);
+        // With rows found, the outside platforms are searched on request.
+        w->click(item("externalSearchButton"));
+        QTRY_COMPARE(w->items(QStringLiteral("externalCard")).size(), 2);
+        w->window()->grabWindow();
+        QQuickItem* page = w->page();
+        QQuickItem* heading = item("sectionTitle");
+        QVERIFY(heading);
+        const QPointF top = heading->mapToItem(page, QPointF(0, 0));
+        QVERIFY2(top.y() >= 0 && top.y() + heading->height() <= page->height(),
+                 qPrintable(QStringLiteral("the heading is at %1 in a page %2 high")
+                                .arg(top.y())
+                                .arg(page->height())));
+        QVERIFY(page->property("atYBeginning").toBool());
+    }
+
     // ---- screenshots for a person to look at (only when asked for)
 
     void screenshots() {
@@ -789,6 +872,10 @@ private Q_SLOTS:
         c->tracks[0] = withFields(c->tracks[0], [](auto& f) { f.liked = true; });
         c->tracks[2] = withFields(
             c->tracks[2], [](auto& f) { f.localPath = QStringLiteral("/somewhere/x.flac"); });
+        c->tracks[3] = withFields(c->tracks[3], [](auto& f) {
+            f.title = QStringLiteral("Ok");
+            f.artist = QStringLiteral("Северный симфонический оркестр");
+        });
         c->notify();
         w->setSection(Section::Library);
         QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
@@ -821,11 +908,33 @@ private Q_SLOTS:
         c->importedUrls.insert(QStringLiteral("https://youtube.example/b"));
         c->notify();
         shoot(QStringLiteral("search-1280"));
+        // Results arriving above rows the library found.
+        w->click(item("clearSearchButton"));
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Моя музыка"));
+        for (Track& t : c->tracks)
+            t = withFields(t, [](auto& f) { f.album = QStringLiteral("Wave"); });
+        c->notify();
+        w->focusSearch();
+        w->type(QStringLiteral("wave"));
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
+        w->settle();
+        w->click(item("externalSearchButton"));
+        QTRY_COMPARE(w->items(QStringLiteral("externalCard")).size(), 2);
+        shoot(QStringLiteral("search-rows-1280"));
         w->resize(560, 900);
         c->search(QString());
         w->setSection(Section::Library);
         w->settle();
         shoot(QStringLiteral("library-560"));
+        w->resize(1920, 1080);
+        w->settle();
+        shoot(QStringLiteral("library-1920"));
+        w->resize(1280, 800);
+        w->click(item("queueButton"));
+        QTRY_VERIFY(item("queueSheet"));
+        shoot(QStringLiteral("queue-1280"));
+        QTest::keyClick(w->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!w->item(QStringLiteral("queueSheet")));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "support/fakeserver.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -766,6 +767,112 @@ private Q_SLOTS:
                                         QStringLiteral(" треков • твоя личная библиотека"));
     }
 
+    // ---- the layout after a change of width
+
+    void featureTitlesBreakOnlyBetweenWords_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("560") << 560;
+        QTest::newRow("600") << 600;
+        QTest::newRow("640") << 640;
+        QTest::newRow("1280") << 1280;
+    }
+
+    // A title breaks between words only, as many times as its words need; a
+    // word wider than the tile leaves the title on one line, cut short.
+    void featureTitlesBreakOnlyBetweenWords() {
+        QFETCH(int, width);
+        openPage(Section::Home, "homePage", {width, 900});
+        const QList<QQuickItem*> titles = shown("featureTitle");
+        QCOMPARE(titles.size(), 3);
+        for (QQuickItem* title : titles) {
+            const QString text = textOf(title);
+            const QFontMetricsF metrics(title->property("font").value<QFont>());
+            const qreal room = title->width();
+            const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+            const bool wordsFit = std::all_of(words.cbegin(), words.cend(), [&](const QString& w) {
+                return metrics.horizontalAdvance(w) <= room;
+            });
+            int lines = 1;
+            QString line = words.first();
+            for (const QString& word : words.sliced(1)) {
+                if (metrics.horizontalAdvance(line + u' ' + word) <= room) {
+                    line += u' ' + word;
+                } else {
+                    ++lines;
+                    line = word;
+                }
+            }
+            const QString where = QStringLiteral("%1 in %2 px").arg(text).arg(room);
+            QCOMPARE(title->property("lineCount").toInt(), wordsFit ? lines : 1);
+            QVERIFY2(title->property("truncated").toBool() == !wordsFit, qPrintable(where));
+            QVERIFY2(title->property("contentWidth").toReal() <= room + 0.5, qPrintable(where));
+        }
+    }
+
+    void pagesKeepTheLayoutsPaddingAfterAResize_data() {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("library narrow to wide")
+            << int(Section::Library) << "libraryPage" << 560 << 1280;
+        QTest::newRow("library wide to narrow")
+            << int(Section::Library) << "libraryPage" << 1280 << 560;
+        QTest::newRow("favourites narrow to wide")
+            << int(Section::Favourites) << "libraryPage" << 700 << 1920;
+        QTest::newRow("artist narrow to wide") << -1 << "artistPage" << 560 << 1280;
+        QTest::newRow("artist wide to narrow") << -1 << "artistPage" << 1280 << 700;
+        QTest::newRow("settings narrow to wide")
+            << int(Section::Settings) << "settingsPage" << 560 << 1280;
+    }
+
+    // The heading starts where the layout's padding ends, in line with the
+    // search field when wide, whatever width the page was made at.
+    void pagesKeepTheLayoutsPaddingAfterAResize() {
+        QFETCH(int, section);
+        QFETCH(QString, page);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        w = std::make_unique<ShellWindow>(*c, QSize(from, 900));
+        QTRY_VERIFY(w->page());
+        if (section >= 0)
+            w->setSection(Section::Value(section));
+        else
+            c->openArtist(c->tracks.first().artist());
+        QTRY_VERIFY(w->page() && w->page()->objectName() == page);
+        w->settle();
+        w->resize(to, 900);
+        w->settle();
+        const qreal padding = to >= 900 ? 32 : 20;
+        QQuickItem* content = item("content");
+        const QList<QQuickItem*> headings = shown("sectionTitleText");
+        QVERIFY(!headings.isEmpty());
+        QQuickItem* heading = headings.first();
+        QCOMPARE(heading->mapToItem(content, QPointF(0, 0)).x(), padding);
+        if (to >= 900)
+            QCOMPARE(heading->mapToScene(QPointF(0, 0)).x(),
+                     item("searchField")->mapToScene(QPointF(0, 0)).x());
+    }
+
+    // The dialog has the window's own dark, rounded look and its title.
+    void theFriendsAccountDialogCreatesTheAccount() {
+        m_server->isAdmin = true;
+        startSignedIn();
+        openPage(Section::Settings, "settingsPage");
+        press(item("createAccountButton"));
+        QTRY_VERIFY(w->item(QStringLiteral("accountDialog"), true));
+        QCOMPARE(textOf(w->item(QStringLiteral("dialogTitle"), true)),
+                 QStringLiteral("Аккаунт для друга"));
+        w->click(w->item(QStringLiteral("friendLoginField"), true));
+        w->type(QStringLiteral(" pal "));
+        w->click(w->item(QStringLiteral("friendPasswordField"), true));
+        w->type(QStringLiteral("twelve-chars-or-more"));
+        w->click(w->item(QStringLiteral("accountDialogCreate"), true));
+        QTRY_VERIFY(!w->item(QStringLiteral("accountDialog"), true));
+        QTRY_COMPARE(m_server->users.value(QStringLiteral("pal")),
+                     QStringLiteral("twelve-chars-or-more"));
+    }
+
     // ---- screenshots for a person to look at (only when asked for)
 
     void screenshots() {
@@ -802,6 +909,17 @@ private Q_SLOTS:
                 QVERIFY(w->window()->grabWindow().save(
                     QStringLiteral("%1/%2-%3.png").arg(folder, name, layout)));
             }
+        // The friend's account dialog over the settings.
+        w.reset();
+        w = std::make_unique<ShellWindow>(*c, QSize(1280, 800));
+        QTRY_VERIFY(w->page());
+        w->setSection(Section::Settings);
+        QTRY_VERIFY(w->page() && w->page()->objectName() == QStringLiteral("settingsPage"));
+        w->settle();
+        press(item("createAccountButton"));
+        QTest::qWait(400);
+        QVERIFY(
+            w->window()->grabWindow().save(folder + QStringLiteral("/account-dialog-1280.png")));
         // The demo home, the empty statistics and the demo settings.
         w.reset();
         await(c->logout());
@@ -816,6 +934,30 @@ private Q_SLOTS:
             QTest::qWait(200);
             QVERIFY(
                 w->window()->grabWindow().save(QStringLiteral("%1/%2-demo.png").arg(folder, name)));
+            w.reset();
+        }
+        // The feature tiles where their titles wrap.
+        for (const int width : {560, 600, 640}) {
+            w = std::make_unique<ShellWindow>(*c, QSize(width, 900));
+            QTRY_VERIFY(w->page());
+            w->settle();
+            QTest::qWait(200);
+            QVERIFY(w->window()->grabWindow().save(
+                QStringLiteral("%1/home-tiles-%2.png").arg(folder).arg(width)));
+            w.reset();
+        }
+        // The library made at one width and shown at another.
+        for (const auto& [from, to] : {std::pair(560, 1280), std::pair(1280, 560)}) {
+            w = std::make_unique<ShellWindow>(*c, QSize(from, 900));
+            QTRY_VERIFY(w->page());
+            w->setSection(Section::Library);
+            QTRY_VERIFY(w->page() && w->page()->objectName() == QStringLiteral("libraryPage"));
+            w->settle();
+            w->resize(to, 900);
+            w->settle();
+            QTest::qWait(200);
+            QVERIFY(w->window()->grabWindow().save(
+                QStringLiteral("%1/library-resized-%2-to-%3.png").arg(folder).arg(from).arg(to)));
             w.reset();
         }
     }

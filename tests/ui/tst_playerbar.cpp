@@ -239,6 +239,53 @@ private Q_SLOTS:
             QCOMPARE(c->queue[i].id(), queue[i].id());
     }
 
+    void theQueueSheetOpensAtTheCurrentTrack_data() {
+        QTest::addColumn<int>("current");
+        QTest::newRow("first") << 0;
+        QTest::newRow("third") << 2;
+        QTest::newRow("last") << 5;
+    }
+
+    // Low enough that the sheet shows fewer rows than the queue holds: the
+    // playing row is on screen, the ones played before it dimmed.
+    void theQueueSheetOpensAtTheCurrentTrack() {
+        QFETCH(int, current);
+        w->resize(1280, 480);
+        play(current);
+        w->click(item("queueButton"));
+        QTRY_VERIFY(item("queueSheet"));
+        QQuickItem* list = item("queueList");
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height());
+        const auto rowAt = [&](int index) -> QQuickItem* {
+            for (QQuickItem* row : w->items(QStringLiteral("trackRow"), list))
+                if (row->property("index").toInt() == index)
+                    return row;
+            return nullptr;
+        };
+        QQuickItem* playing = nullptr;
+        QTRY_VERIFY((playing = rowAt(current)));
+        QCOMPARE(playing->property("trackId").toString(), m_demo[current].id());
+        QTRY_VERIFY([&] {
+            w->window()->grabWindow();
+            const QPointF top = playing->mapToItem(list, QPointF(0, 0));
+            return top.y() >= 0 && top.y() + playing->height() <= list->height() + 0.5;
+        }());
+        for (QQuickItem* row : w->items(QStringLiteral("trackRow"), list)) {
+            const int index = row->property("index").toInt();
+            QVERIFY2((row->opacity() < 1) == (index < current), qPrintable(QString::number(index)));
+        }
+    }
+
+    void anEmptyQueueSaysSo() {
+        QVERIFY(c->queue.isEmpty());
+        w->click(item("queueButton"));
+        QTRY_VERIFY(item("queueSheet"));
+        QQuickItem* card = nullptr;
+        QTRY_VERIFY((card = item("queueEmptyCard")));
+        QCOMPARE(card->property("title").toString(), QStringLiteral("Очередь пуста"));
+        QVERIFY(!shown(w->item(QStringLiteral("queueList"))));
+    }
+
     // ---- the sound sheet
 
     void soundSheetChipsTimerAndVolume() {
@@ -293,6 +340,29 @@ private Q_SLOTS:
         await(c->setVolume(0.75));
     }
 
+    // The stop time appears under the timer's chips; nothing in the sheet moves for it.
+    void theSleepLineLeavesTheChipsInPlace() {
+        w->click(item("soundButton"));
+        QTRY_VERIFY(item("soundSheet"));
+        QTRY_COMPARE(chips("eqChip").size(), 4);
+        const auto places = [&] {
+            w->window()->grabWindow();
+            QList<QPointF> out;
+            for (const char* name : {"eqChip", "speedChip", "sleepChip"})
+                for (QQuickItem* chip : chips(name))
+                    out << chip->mapToScene(QPointF(0, 0));
+            return out;
+        };
+        const QList<QPointF> before = places();
+        QCOMPARE(before.size(), 12);
+        w->click(chip("sleepChip", QStringLiteral("15 мин")));
+        QTRY_VERIFY(shown(w->item(QStringLiteral("sleepLine"))));
+        QCOMPARE(places(), before);
+        w->click(chip("sleepChip", QStringLiteral("Выключить")));
+        QTRY_VERIFY(!shown(w->item(QStringLiteral("sleepLine"))));
+        QCOMPARE(places(), before);
+    }
+
     // ---- screenshots for a person to look at (only when asked for)
 
     void screenshots() {
@@ -305,6 +375,11 @@ private Q_SLOTS:
             QVERIFY(w->window()->grabWindow().save(folder + u'/' + name + QStringLiteral(".png")));
         };
         shoot(QStringLiteral("bar-idle-1280"));
+        w->click(item("queueButton"));
+        QTRY_VERIFY(item("queueSheet"));
+        shoot(QStringLiteral("queue-sheet-empty"));
+        QTest::keyClick(w->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!w->item(QStringLiteral("queueSheet")));
         play(1);
         c->repeatMode = AppController::RepeatMode::All;
         c->shuffle = true;
@@ -315,8 +390,15 @@ private Q_SLOTS:
         shoot(QStringLiteral("queue-sheet"));
         QTest::keyClick(w->window(), Qt::Key_Escape);
         QTRY_VERIFY(!w->item(QStringLiteral("queueSheet")));
+        play(4);
+        w->click(item("queueButton"));
+        QTRY_VERIFY(item("queueSheet"));
+        shoot(QStringLiteral("queue-sheet-current-4"));
+        QTest::keyClick(w->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!w->item(QStringLiteral("queueSheet")));
         w->click(item("soundButton"));
         QTRY_VERIFY(item("soundSheet"));
+        shoot(QStringLiteral("sound-sheet-no-timer"));
         w->click(chip("sleepChip", QStringLiteral("30 мин")));
         shoot(QStringLiteral("sound-sheet"));
         QTest::keyClick(w->window(), Qt::Key_Escape);
@@ -324,6 +406,11 @@ private Q_SLOTS:
         c->sleep(0);
         w->resize(700, 900);
         shoot(QStringLiteral("bar-narrow-700"));
+        w->click(item("narrowQueueButton"));
+        QTRY_VERIFY(item("queueSheet"));
+        shoot(QStringLiteral("queue-sheet-700"));
+        QTest::keyClick(w->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!w->item(QStringLiteral("queueSheet")));
         c->repeatMode = AppController::RepeatMode::Off;
         c->shuffle = false;
     }
