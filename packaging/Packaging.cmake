@@ -3,10 +3,52 @@
 include(GNUInstallDirs)
 
 install(TARGETS tavune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program's relocations are resolved at start and then made read-only,
+# as Debian builds its own programs.
+target_link_options(tavune PRIVATE LINKER:-z,relro LINKER:-z,now)
+# A stripped install (the package's) also loses the compilers' version notes.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tavune\")
+  endif()")
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tavune.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tavune.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The icon at the fixed sizes menus and docks that read no SVG look for,
+# drawn from the SVG by rsvg-convert (librsvg2-bin).
+find_program(TAVUNE_RSVG_CONVERT rsvg-convert)
+if(TAVUNE_RSVG_CONVERT)
+  set(tavune_icons)
+  foreach(size 48 64 128 256)
+    set(icon ${PROJECT_BINARY_DIR}/packaging/icons/${size}x${size}/tavune.png)
+    add_custom_command(
+      OUTPUT ${icon}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging/icons/${size}x${size}
+      COMMAND ${TAVUNE_RSVG_CONVERT} -w ${size} -h ${size} -o ${icon} ${CMAKE_CURRENT_LIST_DIR}/tavune.svg
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tavune.svg
+      COMMENT "Drawing the ${size}x${size} icon"
+      VERBATIM)
+    list(APPEND tavune_icons ${icon})
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(tavune_icons ALL DEPENDS ${tavune_icons})
+else()
+  message(WARNING "rsvg-convert (librsvg2-bin) was not found: the package gets the SVG icon only")
+endif()
+# What software centres show of the player.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tavune.metainfo.xml.in
+  ${PROJECT_BINARY_DIR}/packaging/io.github.tavune.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/io.github.tavune.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The manual page, compressed as Debian wants it.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tavune.1 ${PROJECT_BINARY_DIR}/packaging/tavune.1 @ONLY)
+execute_process(
+  COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/packaging/tavune.1
+  OUTPUT_FILE ${PROJECT_BINARY_DIR}/packaging/tavune.1.gz)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/tavune.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The demo tracks the build synthesised; the player looks for them in
 # share/tavune beside its bin folder.
 install(DIRECTORY ${PROJECT_BINARY_DIR}/bin/assets

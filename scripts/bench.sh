@@ -27,7 +27,7 @@ if [[ "${1:-}" == "--display-part" ]]; then
 fi
 
 if [[ "${1:-}" != "--no-build" ]]; then
-  "$root/scripts/setup.sh"
+  "$root/scripts/setup.sh" --test
   if ! command -v mpv >/dev/null; then # the command-line player the playback is compared with
     sudo=(); [[ $(id -u) -ne 0 ]] && sudo=(sudo)
     "${sudo[@]}" apt-get install -y --no-install-recommends mpv

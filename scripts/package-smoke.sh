@@ -46,7 +46,7 @@ if [[ "${1:-}" == "--inside" ]]; then
   exit 0
 fi
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --test
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
 

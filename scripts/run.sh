@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tavune (Release) and starts the player.
+# Installs what building and running need, builds Tavune (Release) and
+# starts the player; arguments go to the player (--help lists them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -9,8 +10,5 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTAVUNE_BUILD_TESTS=OFF -DTAVUNE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build"
 
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-  echo "Tavune needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set." >&2
-  exit 1
-fi
+# Without a display the player says so itself and exits.
 exec "$build/bin/tavune" "$@"

@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --test
 
 build="$root/build/sanitize"
 # -O0 for the tree (the build is most of the time), -O1 for the code the

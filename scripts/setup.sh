@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Tavune
-# need. Safe to run again: it only touches apt when something is missing.
+# Installs the Debian 12 packages Tavune needs. Safe to run again: it only
+# touches apt when something is missing.
+#
+#   scripts/setup.sh          # what building and running the player need
+#   scripts/setup.sh --test   # and what the tests, benchmarks, sanitizers,
+#                             # fuzzers and the package checks need
 set -euo pipefail
 
+# Building (the icons are drawn by rsvg-convert) and running.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-declarative-dev
@@ -10,16 +15,28 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   qt6-gtk-platformtheme
   qml6-module-qtquick-templates qml6-module-qtquick-window
-  qml6-module-qtqml-workerscript qml6-module-qttest
+  qml6-module-qtqml-workerscript
   qcoro-qt6-dev qtkeychain-qt6-dev
   libsqlite3-dev libmpv-dev
   fonts-manrope fonts-material-design-icons-iconfont
-  libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
-  clang lld libclang-rt-14-dev
-  xvfb xauth
-  dbus dbus-daemon gnome-keyring libsecret-1-0
-  playerctl lintian dpkg-dev file x11-utils desktop-file-utils
+  librsvg2-bin
 )
+
+if [[ "${1:-}" == "--test" ]]; then
+  packages+=(
+    # The window tests, the benchmarks, the sanitizers and fuzzers (clang).
+    qml6-module-qttest
+    libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
+    clang lld libclang-rt-14-dev
+    # A virtual display, and a session bus with a keyring and a media
+    # controller for the tests that talk to the desktop.
+    xvfb xauth
+    dbus dbus-daemon gnome-keyring libsecret-1-0
+    playerctl
+    # Making and checking the Debian package.
+    lintian dpkg-dev file x11-utils desktop-file-utils appstream
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

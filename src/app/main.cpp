@@ -81,6 +81,27 @@ void quitOnTermination() {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+// Whether the window toolkit can open a window here. Its X11 and Wayland
+// back ends abort the program when their display is missing; any other
+// platform asked for (offscreen, VNC, a framebuffer) brings its own. The
+// -platform option wins over QT_QPA_PLATFORM, which may list several to try.
+bool displayAvailable(const QStringList& arguments) {
+    QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == u"-platform" || arguments[i] == u"--platform")
+            platform = arguments[i + 1];
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (platform.isEmpty())
+        return x11 || wayland;
+    for (const QString& choice : platform.split(u';', Qt::SkipEmptyParts)) {
+        const QString name = choice.section(u':', 0, 0);
+        if (name == u"xcb" ? x11 : name.startsWith(u"wayland") ? wayland : true)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -93,22 +114,36 @@ int main(int argc, char* argv[]) {
 #endif
     QCoreApplication::setApplicationName(QStringLiteral("tavune"));
     QCoreApplication::setApplicationVersion(AppController::version());
-    // "--version" answers and leaves before anything starts: no display is
-    // needed for it, and a running player is not raised. Other arguments
-    // are left alone, as they always were.
-    {
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
-        QCommandLineParser parser;
-        parser.addVersionOption();
-        parser.parse(arguments);
-        if (parser.isSet(QStringLiteral("version")))
-            parser.showVersion();
+    // The command line is read before the window toolkit starts: "--help"
+    // and "--version" answer without a display, and a running player is not
+    // raised for them.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Tavune, a desktop player for a self-hosted music server."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    // The toolkit's own options (-platform and the like) are not known yet,
+    // so a failed parse waits for the second reading below.
+    if (parser.parse(arguments) &&
+        (parser.isSet(help) || parser.isSet(version) || parser.isSet(QStringLiteral("help-all")))) {
+        QCoreApplication answering(argc, argv);
+        parser.process(answering); // prints and exits
+    }
+    if (!displayAvailable(arguments)) {
+        std::fputs("tavune: no display to open the window on (neither DISPLAY nor "
+                   "WAYLAND_DISPLAY is set)\n",
+                   stderr);
+        return 1;
     }
 
     // 1. The window toolkit.
     QGuiApplication app(argc, argv);
+    // The toolkit has taken its own options out; anything else unknown is a
+    // mistake, said on the terminal.
+    parser.process(app);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavune"));
     // Ties the window to tavune.desktop (its icon and name in the desktop's lists).
     QGuiApplication::setDesktopFileName(QStringLiteral("tavune"));

@@ -40,20 +40,24 @@ const Json& expect(const Json& value, Json::Type type, const QString& key) {
     return value;
 }
 
-// Copies one demo asset into the account folder; runs on a worker thread so
-// the window stays responsive while megabytes move.
-qint64 copyAsset(const QString& from, const QString& to) {
+// Puts one demo asset into the account folder as a link to the program's own
+// file: the sound is installed once and not stored again for every user and
+// account. Where the folder cannot hold a link, it gets a copy, as it always
+// did. Runs on a worker thread, since a copy moves megabytes.
+qint64 placeAsset(const QString& from, const QString& to) {
+    const QFileInfo asset(from);
     QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
+    if (!asset.isFile() || !source.open(QIODevice::ReadOnly))
         throw PlatformError("cannot read the demo asset " + from.toStdString());
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        throw PlatformError("cannot read the demo asset " + from.toStdString());
-    QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        target.write(bytes) != bytes.size() || !target.flush())
+    source.close();
+    // An older copy or a stale link is replaced; a folder in the way stays and
+    // makes both ways below fail.
+    const QFileInfo existing(to);
+    if (existing.isSymLink() || existing.isFile())
+        QFile::remove(to);
+    if (!QFile::link(asset.absoluteFilePath(), to) && !QFile::copy(from, to))
         throw PlatformError("cannot write " + to.toStdString());
-    return bytes.size();
+    return asset.size();
 }
 
 } // namespace
@@ -406,8 +410,8 @@ QCoro::Task<> AppController::_seedDemo() {
         const QString from = assets.filePath(QStringLiteral("assets/audio/demo_%1.wav").arg(i));
         const QString to = folder.filePath(QStringLiteral("demo_%1.wav").arg(i));
         // (Named first: see async/tasks.h.)
-        QFuture<qint64> copying = QtConcurrent::run(copyAsset, from, to);
-        const qint64 bytes = co_await copying;
+        QFuture<qint64> placing = QtConcurrent::run(placeAsset, from, to);
+        const qint64 bytes = co_await placing;
         Track::Fields f;
         f.id = QStringLiteral("demo-%1").arg(i);
         f.title = QString::fromUtf8(kDemoTracks[i].title);

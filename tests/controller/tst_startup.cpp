@@ -189,6 +189,28 @@ private Q_SLOTS:
         QCOMPARE(c.downloadedCount(), 6);
     }
 
+    // The demo sound is stored once, where the program keeps it: the demo
+    // folder links to it (an older copy left there is replaced), so a first
+    // start writes little more than the store.
+    void theDemoFilesLinkToTheProgramsAssets() {
+        ControllerHarness h;
+        QVERIFY(QDir().mkpath(h.demoDir()));
+        writeBytes(h.demoDir() + "/demo_4.wav", QByteArray(4096, 'x'));
+        AppController& c = h.start();
+        QCOMPARE(c.tracks.size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            const QFileInfo file(*c.tracks[i].localPath());
+            const QFileInfo asset(h.assetDir + QStringLiteral("/assets/audio/demo_%1.wav").arg(i));
+            QVERIFY2(file.isSymLink(), qPrintable(file.filePath()));
+            QCOMPARE(file.canonicalFilePath(), asset.canonicalFilePath());
+            QCOMPARE(c.tracks[i].byteSize(), asset.size());
+        }
+        qint64 written = 0;
+        for (const QFileInfo& f : QDir(h.demoDir()).entryInfoList(QDir::Files | QDir::NoSymLinks))
+            written += f.size();
+        QVERIFY2(written < 1024 * 1024, qPrintable(QString::number(written)));
+    }
+
     void aDeletedCopyBecomesAStream() {
         ControllerHarness h;
         h.start();
