@@ -24,6 +24,11 @@ Button {
              : filled.down ? Qt.darker(Theme.accent, 1.15)
              : filled.hovered ? Qt.lighter(Theme.accent, 1.06) : Theme.accent
     }
+    FocusRing {
+        radius: height / 2
+        shown: filled.visualFocus
+    }
+
     contentItem: Row {
         spacing: 8
         Icon {

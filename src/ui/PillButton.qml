@@ -32,6 +32,11 @@ AbstractButton {
         opacity: button.down ? 0.85 : 1
     }
 
+    FocusRing {
+        radius: height / 2
+        shown: button.visualFocus
+    }
+
     contentItem: Item {
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
