@@ -293,13 +293,49 @@ FocusScope {
                         objectName: "keysButton"
                         symbol: "keyboard"
                         symbolColor: Theme.navIcon
-                        tip: shell.keysText
                         focusPolicy: Qt.TabFocus
                         Accessible.name: "Клавиши"
                         Accessible.description: shell.keysText
-                        ToolTip.visible: hovered || visualFocus || listed
                         onClicked: listed = !listed
                         onHoveredChanged: if (!hovered) listed = false
+
+                        // The list in the window's own dark card, under the
+                        // button's right edge.
+                        ToolTip {
+                            objectName: "keysList"
+                            parent: keysButton
+                            visible: keysButton.hovered || keysButton.visualFocus || keysButton.listed
+                            delay: keysButton.listed ? 0 : Theme.tooltipDelay
+                            x: keysButton.width - width
+                            y: keysButton.height + 8
+                            padding: 16
+                            enter: null
+                            exit: null
+                            background: Rectangle {
+                                color: "#1A1A20"
+                                radius: 12
+                                border.color: "#2A2A33"
+                            }
+                            contentItem: Column {
+                                spacing: 8
+                                Text {
+                                    textFormat: Text.PlainText
+                                    text: "Клавиши"
+                                    color: Theme.accent
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: 13
+                                    font.weight: Font.Bold
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    text: shell.keysText
+                                    color: Theme.textOnSurface
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: 13
+                                    lineHeight: 1.35
+                                }
+                            }
+                        }
                     }
                     IconButton {
                         objectName: "refreshButton"

@@ -1229,6 +1229,13 @@ private Q_SLOTS:
 
             c->search(QString());
             w->shell()->forceActiveFocus();
+            w->setSection(Section::Home);
+            QTRY_VERIFY(w->item(QStringLiteral("trackCard"), true));
+            w->item(QStringLiteral("trackCard"), true)->forceActiveFocus(Qt::TabFocusReason);
+            shoot(QStringLiteral("3-tab-tile"), size);
+            w->item(QStringLiteral("waveButton"), true)->forceActiveFocus(Qt::TabFocusReason);
+            shoot(QStringLiteral("3-tab-wave"), size);
+
             w->setSection(Section::Library);
             QTRY_COMPARE(int(rows().size()), 6);
             w->settle();
