@@ -736,6 +736,18 @@ private Q_SLOTS:
             if (seen.contains(focus))
                 break;
             seen << focus;
+            // A control of the page is in sight, within the content area.
+            bool inPage = false;
+            for (QQuickItem* up = focus; up && !inPage; up = up->parentItem())
+                inPage = up == w->page();
+            if (inPage) {
+                const QRectF area = item("content")->mapRectToScene(
+                    QRectF(0, 0, item("content")->width(), item("content")->height()));
+                const QRectF at =
+                    focus->mapRectToScene(QRectF(0, 0, focus->width(), focus->height()));
+                if (!area.contains(at))
+                    unmarked << QStringLiteral("%1 out of sight").arg(focus->objectName());
+            }
             bool marked = false;
             if (focus->inherits("QQuickTextInput")) {
                 auto* edge = focus->property("background").value<QQuickItem*>();
