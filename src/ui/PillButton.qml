@@ -32,7 +32,10 @@ AbstractButton {
         opacity: button.down ? 0.85 : 1
     }
 
+    // Outside the button, with a gap: on the accent ground an edge of the
+    // same colour would not show.
     FocusRing {
+        anchors.margins: -4
         radius: height / 2
         shown: button.visualFocus
     }
