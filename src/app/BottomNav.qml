@@ -53,6 +53,10 @@ Rectangle {
                 focusPolicy: Qt.TabFocus
                 text: modelData.label
 
+                FocusRing {
+                    radius: 12
+                    shown: destination.visualFocus
+                }
                 contentItem: Column {
                     spacing: 3
                     topPadding: 7

@@ -102,6 +102,53 @@ FocusScope {
         value: shell.selectedMixId
     }
 
+    // The volume M gives back; the volume at start until the first mute.
+    property real unmutedVolume: 0.75
+    // The keyboard's way around the window, as the keys button lists it.
+    readonly property string keysText: [
+        "Пробел — play/pause",
+        "Ctrl + ← / → — смена трека",
+        "← / → — перемотка на 5 секунд",
+        "↑ / ↓ — громкость",
+        "M — выключить или вернуть звук",
+        "Ctrl + L — нравится играющий трек",
+        "Ctrl + F — поиск",
+        "Esc — выйти из поиска, закрыть окно или панель",
+        "Ctrl + Q — выйти из программы"
+    ].join("\n")
+
+    // The game's track stays a secret: it is neither moved through nor liked.
+    function seekBy(seconds) {
+        if (Controller.currentId === "" || Controller.gameActive)
+            return
+        const to = Controller.position + seconds
+        Controller.startSeek(Math.max(0, Math.min(to, Controller.duration)))
+    }
+
+    function changeVolume(step) {
+        const to = Math.round((Controller.volume + step) * 100) / 100
+        Controller.startSetVolume(Math.max(0, Math.min(to, 1)))
+    }
+
+    function toggleMute() {
+        if (Controller.volume > 0) {
+            unmutedVolume = Controller.volume
+            Controller.startSetVolume(0)
+        } else {
+            Controller.startSetVolume(unmutedVolume)
+        }
+    }
+
+    function likePlaying() {
+        if (Controller.currentId !== "" && !Controller.gameActive)
+            Controller.startToggleLike(null, Controller.currentId)
+    }
+
+    function focusSearch() {
+        searchField.forceActiveFocus(Qt.ShortcutFocusReason)
+        searchField.selectAll()
+    }
+
     ShellShortcuts {
         scope: shell
         // The drawer's popup item holds its content and takes the focus when it opens.
@@ -109,6 +156,18 @@ FocusScope {
         onPlaybackIntent: Controller.startTogglePlay()
         onNextIntent: Controller.startNext()
         onPreviousIntent: Controller.startPrevious()
+        onSeekForwardIntent: shell.seekBy(5)
+        onSeekBackwardIntent: shell.seekBy(-5)
+        onVolumeUpIntent: shell.changeVolume(0.05)
+        onVolumeDownIntent: shell.changeVolume(-0.05)
+        onMuteIntent: shell.toggleMute()
+        onLikeIntent: shell.likePlaying()
+        onSearchIntent: {
+            drawer.close()
+            shell.focusSearch()
+        }
+        // The program ends as when its window is closed.
+        onQuitIntent: Qt.quit()
     }
 
     // Focusing the window refreshes the library; leaving, minimising or
@@ -179,10 +238,14 @@ FocusScope {
                         color: Theme.textOnSurface
                         font.pixelSize: 14
                         selectByMouse: true
+                        // Typing goes here only while the accent edge shows.
                         background: Rectangle {
                             color: Theme.surface
                             radius: 14
+                            border.width: searchField.activeFocus ? Theme.focusRingWidth : 0
+                            border.color: Theme.focusRing
                         }
+                        Accessible.name: placeholderText
 
                         Icon {
                             anchors.verticalCenter: parent.verticalCenter
@@ -216,7 +279,6 @@ FocusScope {
                             if (text !== "" && shell.section !== Section.Library)
                                 shell.navigate(Section.Library)
                         }
-                        Keys.onEscapePressed: shell.forceActiveFocus()
                     }
                     Item { implicitWidth: 16 }
                     StatusPill {
@@ -224,6 +286,57 @@ FocusScope {
                         visible: shell.wide
                     }
                     Item { implicitWidth: 12 }
+                    IconButton {
+                        id: keysButton
+                        // Pinned open by a click, until the pointer leaves.
+                        property bool listed: false
+                        objectName: "keysButton"
+                        symbol: "keyboard"
+                        symbolColor: Theme.navIcon
+                        focusPolicy: Qt.TabFocus
+                        Accessible.name: "Клавиши"
+                        Accessible.description: shell.keysText
+                        onClicked: listed = !listed
+                        onHoveredChanged: if (!hovered) listed = false
+
+                        // The list in the window's own dark card, under the
+                        // button's right edge.
+                        ToolTip {
+                            objectName: "keysList"
+                            parent: keysButton
+                            visible: keysButton.hovered || keysButton.visualFocus || keysButton.listed
+                            delay: keysButton.listed ? 0 : Theme.tooltipDelay
+                            x: keysButton.width - width
+                            y: keysButton.height + 8
+                            padding: 16
+                            enter: null
+                            exit: null
+                            background: Rectangle {
+                                color: "#1A1A20"
+                                radius: 12
+                                border.color: "#2A2A33"
+                            }
+                            contentItem: Column {
+                                spacing: 8
+                                Text {
+                                    textFormat: Text.PlainText
+                                    text: "Клавиши"
+                                    color: Theme.accent
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: 13
+                                    font.weight: Font.Bold
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    text: shell.keysText
+                                    color: Theme.textOnSurface
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: 13
+                                    lineHeight: 1.35
+                                }
+                            }
+                        }
+                    }
                     IconButton {
                         objectName: "refreshButton"
                         symbol: "refresh"

@@ -161,7 +161,13 @@ Flickable {
                             leftPadding: 18
                             rightPadding: 16
                             text: modelData.title
+                            Accessible.description: option.markedRight ? "Верный ответ"
+                                                  : option.pickedWrongly ? "Неверный ответ" : ""
 
+                            FocusRing {
+                                radius: 14
+                                shown: option.visualFocus
+                            }
                             background: Rectangle {
                                 radius: 14
                                 color: option.hovered && option.enabled ? Theme.hover : "transparent"

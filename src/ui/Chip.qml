@@ -20,6 +20,11 @@ AbstractButton {
         border.width: 1
         border.color: chip.selected ? Theme.accent : "#2A2A33"
     }
+    FocusRing {
+        radius: 10
+        shown: chip.visualFocus
+    }
+
     contentItem: Text {
         id: label
         textFormat: Text.PlainText

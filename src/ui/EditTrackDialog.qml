@@ -107,6 +107,7 @@ TavuneDialog {
         TextField {
             id: input
             Layout.fillWidth: true
+            Accessible.name: parent.label
             maximumLength: 600
             selectByMouse: true
         }

@@ -58,6 +58,11 @@ Rectangle {
             text: card.actionLabel
             highlighted: true
             onClicked: card.action()
+            FocusRing {
+                anchors.fill: parent.background
+                radius: 4
+                shown: parent.visualFocus
+            }
         }
     }
 }

@@ -24,6 +24,14 @@ Button {
              : filled.down ? Qt.darker(Theme.accent, 1.15)
              : filled.hovered ? Qt.lighter(Theme.accent, 1.06) : Theme.accent
     }
+    // Outside the button, with a gap: on the accent ground an edge of the
+    // same colour would not show.
+    FocusRing {
+        anchors.margins: -4
+        radius: height / 2
+        shown: filled.visualFocus
+    }
+
     contentItem: Row {
         spacing: 8
         Icon {

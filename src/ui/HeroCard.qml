@@ -122,6 +122,11 @@ Item {
                     }
                 }
                 onClicked: card.openSettings()
+                FocusRing {
+                    anchors.fill: serverButton.background
+                    radius: height / 2
+                    shown: serverButton.visualFocus
+                }
             }
         }
     }

@@ -174,6 +174,11 @@ ScrollPage {
             font.capitalization: Font.MixedCase
             Material.foreground: Theme.accent
             onClicked: page.openLibrary()
+            FocusRing {
+                anchors.fill: parent.background
+                radius: height / 2
+                shown: parent.visualFocus
+            }
         }
     }
 
@@ -276,6 +281,10 @@ ScrollPage {
                             Controller.runSearch(modelData)
                             page.openLibrary()
                         }
+                        FocusRing {
+                            radius: 17
+                            shown: parent.visualFocus
+                        }
                     }
                 }
             }
@@ -330,6 +339,12 @@ ScrollPage {
         to: 1
         value: Controller.discovery
         onMoved: Controller.runPreviewDiscovery(value)
+        Accessible.name: "Больше знакомого или новых открытий"
+        Accessible.description: page.discoveryText
+        FocusRing {
+            radius: height / 2
+            shown: discoverySlider.visualFocus
+        }
         onPressedChanged: if (!pressed) Controller.startSetDiscovery(value)
     }
     RowLayout {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Material
 
-// A round symbol button with its tooltip, shown after the theme's delay.
+// A round symbol button with its tooltip, shown after the theme's delay;
+// the tooltip is also its name for a screen reader.
 ToolButton {
     id: button
 
@@ -18,7 +19,14 @@ ToolButton {
         size: button.symbolSize
         color: button.enabled ? button.symbolColor : Qt.rgba(1, 1, 1, 0.3)
     }
-    ToolTip.visible: hovered && tip !== ""
+    // A button the keyboard reached says what it does, as the pointer's does.
+    ToolTip.visible: (hovered || visualFocus) && tip !== ""
     ToolTip.text: tip
     ToolTip.delay: Theme.tooltipDelay
+    Accessible.name: tip
+
+    FocusRing {
+        radius: width / 2
+        shown: button.visualFocus
+    }
 }

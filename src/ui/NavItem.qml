@@ -18,6 +18,12 @@ AbstractButton {
     leftPadding: 12
     rightPadding: 12
     focusPolicy: Qt.TabFocus
+    Accessible.name: label
+
+    FocusRing {
+        radius: 12
+        shown: item.visualFocus
+    }
 
     background: Rectangle {
         radius: 12

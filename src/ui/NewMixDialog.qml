@@ -21,6 +21,7 @@ TavuneDialog {
     TextField {
         id: field
         objectName: "newMixName"
+        Accessible.name: "Название плейлиста"
         Layout.preferredWidth: 360
         placeholderText: "Как назовём?"
         maximumLength: 80

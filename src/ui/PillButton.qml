@@ -32,6 +32,14 @@ AbstractButton {
         opacity: button.down ? 0.85 : 1
     }
 
+    // Outside the button, with a gap: on the accent ground an edge of the
+    // same colour would not show.
+    FocusRing {
+        anchors.margins: -4
+        radius: height / 2
+        shown: button.visualFocus
+    }
+
     contentItem: Item {
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight

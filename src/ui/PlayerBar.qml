@@ -16,6 +16,7 @@ Rectangle {
     readonly property bool wide: Window.width >= 900
     readonly property real maximum: Controller.duration < 1 ? 1 : Controller.duration
     readonly property real progress: Math.min(Math.max(Controller.position, 0), maximum)
+    readonly property string playTip: Controller.playing ? "Пауза" : "Слушать"
     readonly property string repeatTip: {
         switch (Controller.repeatMode) {
         case Controller.RepeatMode.All: return "Повтор очереди"
@@ -142,7 +143,13 @@ Rectangle {
                 to: 1
                 value: Controller.volume
                 focusPolicy: Qt.TabFocus
+                Accessible.name: "Громкость"
+                Accessible.description: Math.round(value * 100) + " %"
                 onMoved: Controller.startSetVolume(value)
+                FocusRing {
+                    radius: height / 2
+                    shown: parent.visualFocus
+                }
             }
         }
     }
@@ -183,10 +190,15 @@ Rectangle {
                             running: visible
                         }
                     }
-                    ToolTip.visible: hovered
-                    ToolTip.text: Controller.playing ? "Пауза" : "Слушать"
+                    ToolTip.visible: hovered || visualFocus
+                    ToolTip.text: bar.playTip
                     ToolTip.delay: Theme.tooltipDelay
+                    Accessible.name: bar.playTip
                     onClicked: Controller.startTogglePlay()
+                    FocusRing {
+                        radius: width / 2
+                        shown: parent.visualFocus
+                    }
                 }
                 IconButton {
                     objectName: "narrowNextButton"
@@ -277,10 +289,16 @@ Rectangle {
                 Material.accent: Theme.textOnPrimary
             }
         }
-        ToolTip.visible: hovered
-        ToolTip.text: Controller.playing ? "Пауза" : "Слушать"
+        ToolTip.visible: hovered || visualFocus
+        ToolTip.text: bar.playTip
         ToolTip.delay: Theme.tooltipDelay
+        Accessible.name: bar.playTip
         onClicked: Controller.startTogglePlay()
+        FocusRing {
+            anchors.margins: -3
+            radius: width / 2
+            shown: parent.visualFocus
+        }
     }
 
     component ProgressSlider: Slider {
@@ -289,6 +307,8 @@ Rectangle {
         value: bar.progress
         enabled: bar.loaded
         focusPolicy: Qt.NoFocus
+        Accessible.name: "Позиция в треке"
+        Accessible.description: Controller.clockText(value) + " из " + Controller.clockText(to)
         onMoved: Controller.startSeek(value)
     }
 

@@ -126,6 +126,11 @@ ScrollPage {
         font.weight: 700
         font.capitalization: Font.MixedCase
         Material.foreground: Theme.accent
+        FocusRing {
+            anchors.fill: parent.background
+            radius: height / 2
+            shown: parent.visualFocus
+        }
     }
 
     SectionTitle {
@@ -171,6 +176,7 @@ ScrollPage {
         Field {
             id: addressField
             objectName: "addressField"
+            Accessible.name: "Адрес сервера"
             placeholderText: Controller.exampleAddress
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
         }
@@ -178,12 +184,14 @@ ScrollPage {
         Field {
             id: loginField
             objectName: "loginField"
+            Accessible.name: "Логин"
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         }
         FieldLabel { text: "Пароль" }
         Field {
             id: passwordField
             objectName: "passwordField"
+            Accessible.name: "Пароль"
             echoMode: TextInput.Password
             passwordCharacter: "•"
             inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText

@@ -144,9 +144,14 @@ Rectangle {
                 leftPadding: 12
                 rightPadding: 12
                 focusPolicy: Qt.TabFocus
+                Accessible.name: name
                 background: Rectangle {
                     radius: 12
                     color: mixEntry.hovered ? Theme.hover : "transparent"
+                }
+                FocusRing {
+                    radius: 12
+                    shown: mixEntry.visualFocus
                 }
                 contentItem: RowLayout {
                     spacing: 12

@@ -109,6 +109,8 @@ BottomSheet {
                 from: 0
                 to: 1
                 value: Controller.volume
+                Accessible.name: "Громкость"
+                Accessible.description: Math.round(value * 100) + " %"
                 onMoved: Controller.startSetVolume(value)
             }
         }

@@ -31,6 +31,8 @@ Rectangle {
     implicitHeight: 32
     implicitWidth: row.implicitWidth + 26
     radius: height / 2
+    Accessible.role: Accessible.StaticText
+    Accessible.name: pill.label
 
     Row {
         id: row

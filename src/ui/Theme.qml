@@ -26,6 +26,9 @@ QtObject {
     readonly property color badge: "#18181E"
     readonly property color lossless: "#8EE0A6"
     readonly property color lossy: "#C4C4CF"
+    // The edge drawn round the control that the keyboard works.
+    readonly property color focusRing: accent
+    readonly property int focusRingWidth: 2
 
     readonly property string fontFamily: "Manrope"
     readonly property string iconFamily: "Material Icons"
@@ -82,6 +85,7 @@ QtObject {
         "download": "\ue2c4",
         "check": "\ue5ca",
         "openInNew": "\ue89e",
-        "back": "\ue5c4"
+        "back": "\ue5c4",
+        "keyboard": "\ue312"
     })
 }

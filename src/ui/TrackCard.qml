@@ -23,7 +23,14 @@ ItemDelegate {
     padding: 0
     focusPolicy: Qt.TabFocus
     background: Item {}
+    Accessible.name: title + " — " + artist
     onClicked: Controller.startPlaySuggestion(index)
+
+    FocusRing {
+        anchors.margins: -4
+        radius: 14
+        shown: tile.visualFocus
+    }
 
     contentItem: ColumnLayout {
         spacing: 0

@@ -55,11 +55,15 @@ ItemDelegate {
         return entries
     }
 
-    function openMenu() {
+    // Under the "⋮" button, or where the row was clicked with the right button.
+    function openMenu(at) {
         if (menu)
             menu.close()
         menu = menuComponent.createObject(menuButton, { trackId: trackId, entries: menuEntries() })
-        menu.popup(menuButton, 0, menuButton.height)
+        if (at)
+            menu.popup(row, at.x, at.y)
+        else
+            menu.popup(menuButton, 0, menuButton.height)
     }
 
     // A menu of a row that was since reused for another track, or left the
@@ -93,6 +97,7 @@ ItemDelegate {
     leftPadding: 8
     rightPadding: 4
     focusPolicy: Qt.TabFocus
+    Accessible.name: title + " — " + artist
 
     ListView.onPooled: {
         pooled = true
@@ -107,6 +112,17 @@ ItemDelegate {
     background: Rectangle {
         radius: 12
         color: row.isCurrent ? "#1A1724" : (row.hovered ? Theme.hover : "transparent")
+    }
+    FocusRing {
+        radius: 12
+        shown: row.visualFocus
+    }
+    // The right button anywhere on the row opens the "⋮" menu; the left
+    // button goes through to the row and its buttons.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: mouse => row.openMenu(Qt.point(mouse.x, mouse.y))
     }
 
     contentItem: RowLayout {
@@ -173,6 +189,8 @@ ItemDelegate {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
+                    Accessible.role: Accessible.Link
+                    Accessible.name: "Страница исполнителя " + row.artist
                     onClicked: Controller.runOpenArtist(row.artist)
                 }
             }

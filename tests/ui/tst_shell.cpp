@@ -15,6 +15,7 @@
 #include <QPluginLoader>
 #include <QPointer>
 #include <QQmlComponent>
+#include <QQmlProperty>
 #include <QResource>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -487,6 +488,299 @@ private Q_SLOTS:
         QTRY_COMPARE(currentId(), QStringLiteral("demo-1"));
     }
 
+    void escapeLeavesTheSearchFieldWithItsText() {
+        QQuickItem* field = w->focusSearch();
+        QVERIFY(field);
+        w->type(QStringLiteral("ab"));
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
+        QTest::keyClick(w->window(), Qt::Key_Escape);
+        QVERIFY(!field->hasActiveFocus());
+        QCOMPARE(w->window()->activeFocusItem(), w->shell());
+
+        w->type(QStringLiteral("c"));
+        const int serial = c->playSerial;
+        QTest::keyClick(w->window(), Qt::Key_Space);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("ab"));
+        QCOMPARE(c->query, QStringLiteral("ab"));
+        QCOMPARE(c->playSerial, serial + 1);
+        QCOMPARE(w->section(), Section::Library);
+        QCOMPARE(w->pageTitle(), QStringLiteral("Поиск"));
+        QTRY_COMPARE(currentId(), QStringLiteral("demo-0"));
+    }
+
+    // What a click lands on: a row of the list, a sidebar entry, the page's
+    // heading, the player's cover. None is a text field, so the keyboard
+    // comes back to the window.
+    void aClickOutsideTheSearchFieldTakesTheKeyboardBack_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("a track row") << "trackRow" << true;
+        QTest::newRow("a sidebar entry") << "navItem" << false;
+        QTest::newRow("the page heading") << "sectionTitleText" << false;
+        QTest::newRow("the player's cover") << "playerCover" << false;
+    }
+
+    void aClickOutsideTheSearchFieldTakesTheKeyboardBack() {
+        QFETCH(QString, target);
+        QFETCH(bool, plays);
+        w->setSection(Section::Library);
+        QTRY_COMPARE(int(rows().size()), 6);
+        QQuickItem* field = w->focusSearch();
+        QVERIFY(field);
+        w->type(QStringLiteral("o"));
+        QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
+        QTRY_VERIFY(!rows().isEmpty());
+
+        QQuickItem* clicked = target == QStringLiteral("trackRow")  ? rows().constFirst()
+                              : target == QStringLiteral("navItem") ? navItem(Section::Library)
+                                                                    : w->item(target, true);
+        QVERIFY(clicked);
+        w->click(clicked);
+        QTRY_VERIFY(!field->hasActiveFocus());
+        if (plays)
+            QTRY_VERIFY(c->playing);
+
+        const bool wasPlaying = c->playing;
+        const int serial = c->playSerial;
+        QTest::keyClick(w->window(), Qt::Key_Space);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("o"));
+        QCOMPARE(w->section(), Section::Library);
+        if (wasPlaying)
+            QTRY_VERIFY(!c->playing);
+        else
+            QCOMPARE(c->playSerial, serial + 1);
+    }
+
+    void aClickInTheSearchFieldKeepsTheKeyboardThere() {
+        QQuickItem* field = w->focusSearch();
+        QVERIFY(field);
+        w->type(QStringLiteral("ab"));
+        w->click(field);
+        QVERIFY(field->hasActiveFocus());
+        w->type(QStringLiteral("c"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("abc"));
+    }
+
+    // From a paused track at 12 s, volume 0.5, not liked; in the search
+    // field the text is "ab" with the cursor between the letters. -1: not
+    // looked at.
+    void playerShortcuts_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<bool>("inSearchField");
+        QTest::addColumn<double>("position");
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<bool>("liked");
+        QTest::addColumn<QString>("fieldText");
+        QTest::addColumn<int>("cursor");
+        const int none = int(Qt::NoModifier);
+        const int ctrl = int(Qt::ControlModifier);
+        const int right = int(Qt::Key_Right);
+        const int left = int(Qt::Key_Left);
+        const int up = int(Qt::Key_Up);
+        const int down = int(Qt::Key_Down);
+        const int m = int(Qt::Key_M);
+        const int l = int(Qt::Key_L);
+        const QString ab = QStringLiteral("ab");
+        QTest::newRow("→ seeks 5 s on")
+            << right << none << 1 << false << 17.0 << 0.5 << false << QString() << -1;
+        QTest::newRow("← seeks 5 s back")
+            << left << none << 1 << false << 7.0 << 0.5 << false << QString() << -1;
+        QTest::newRow("↑ turns the volume up")
+            << up << none << 1 << false << -1.0 << 0.55 << false << QString() << -1;
+        QTest::newRow("↓ turns it down")
+            << down << none << 2 << false << -1.0 << 0.4 << false << QString() << -1;
+        QTest::newRow("M mutes") << m << none << 1 << false << -1.0 << 0.0 << false << QString()
+                                 << -1;
+        QTest::newRow("M again gives the sound back")
+            << m << none << 2 << false << -1.0 << 0.5 << false << QString() << -1;
+        QTest::newRow("Ctrl+L likes the playing track")
+            << l << ctrl << 1 << false << -1.0 << 0.5 << true << QString() << -1;
+        QTest::newRow("Shift+→ is no shortcut") << right << int(Qt::ShiftModifier) << 1 << false
+                                                << 12.0 << 0.5 << false << QString() << -1;
+        QTest::newRow("L without Ctrl is no shortcut")
+            << l << none << 1 << false << -1.0 << 0.5 << false << QString() << -1;
+        QTest::newRow("→ in the search field moves its cursor")
+            << right << none << 1 << true << -1.0 << 0.5 << false << ab << 2;
+        QTest::newRow("← in the search field moves its cursor")
+            << left << none << 1 << true << -1.0 << 0.5 << false << ab << 0;
+        QTest::newRow("↑ in the search field leaves the volume")
+            << up << none << 1 << true << -1.0 << 0.5 << false << ab << -1;
+        QTest::newRow("↓ in the search field leaves the volume")
+            << down << none << 1 << true << -1.0 << 0.5 << false << ab << -1;
+        QTest::newRow("M in the search field is a letter")
+            << m << none << 1 << true << -1.0 << 0.5 << false << QStringLiteral("amb") << 2;
+        QTest::newRow("Ctrl+L acts from the search field")
+            << l << ctrl << 1 << true << -1.0 << 0.5 << true << ab << 1;
+    }
+
+    void playerShortcuts() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, presses);
+        QFETCH(bool, inSearchField);
+        QFETCH(double, position);
+        QFETCH(double, volume);
+        QFETCH(bool, liked);
+        QFETCH(QString, fieldText);
+        QFETCH(int, cursor);
+        const QString id = QStringLiteral("demo-2");
+        const auto likedNow = [&] { return c->trackById(id)->liked(); };
+        QVERIFY(!likedNow());
+        await(c->playTrack(c->tracks[2], c->tracks));
+        QTRY_VERIFY(c->position > 0); // loaded
+        await(c->togglePlay());
+        QTRY_VERIFY(!c->playing);
+        await(c->seek(12));
+        QTRY_VERIFY(std::abs(c->position - 12) < 0.2);
+        await(c->setVolume(0.5));
+        QQuickItem* field = nullptr;
+        if (inSearchField) {
+            field = w->focusSearch();
+            QVERIFY(field);
+            w->type(QStringLiteral("ab"));
+            field->setProperty("cursorPosition", 1);
+        }
+
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(w->window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(c->volume, volume);
+        QCOMPARE(likedNow(), liked);
+        if (position >= 0)
+            QTRY_VERIFY2(std::abs(c->position - position) < 0.2,
+                         qPrintable(QString::number(c->position)));
+        if (field) {
+            QVERIFY(field->hasActiveFocus());
+            QCOMPARE(field->property("text").toString(), fieldText);
+            if (cursor >= 0)
+                QCOMPARE(field->property("cursorPosition").toInt(), cursor);
+        }
+        await(c->setVolume(0.75));
+    }
+
+    void ctrlFFindsAndCtrlQQuits() {
+        w->resize(700, 900);
+        QQuickItem* field = item("searchField");
+        QVERIFY(!field->hasActiveFocus());
+        QTest::keyClick(w->window(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(field->hasActiveFocus());
+        w->type(QStringLiteral("ab"));
+        QTest::keyClick(w->window(), Qt::Key_Escape);
+        // Again: the text is there to be typed over.
+        QTest::keyClick(w->window(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(field->hasActiveFocus());
+        w->type(QStringLiteral("x"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("x"));
+
+        // Quitting ends the event loop as closing the window does; here it
+        // is only heard, so the test's own loop runs on.
+        QQmlEngine& engine = w->engine();
+        QObject::disconnect(&engine, &QQmlEngine::quit, nullptr, nullptr);
+        QSignalSpy quit(&engine, &QQmlEngine::quit);
+        QTest::keyClick(w->window(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quit.count(), 1);
+    }
+
+    void aRightClickOnARowOpensItsMenu() {
+        w->setSection(Section::Library);
+        QTRY_COMPARE(int(rows().size()), 6);
+        QQuickItem* row = rows().at(1);
+        const auto entries = [this] {
+            QStringList texts;
+            for (QQuickItem* entry : w->items(QStringLiteral("trackMenuItem")))
+                if (entry->isVisible())
+                    texts << entry->property("text").toString();
+            return texts;
+        };
+        w->click(w->items(QStringLiteral("trackMenuButton"), row).constFirst());
+        QTRY_VERIFY(!entries().isEmpty());
+        const QStringList fromButton = entries();
+        QTest::keyClick(w->window(), Qt::Key_Escape);
+        QTRY_VERIFY(entries().isEmpty());
+
+        w->window()->grabWindow();
+        const QPoint at = row->mapToScene(QPointF(row->width() / 3, row->height() / 2)).toPoint();
+        QTest::mouseClick(w->window(), Qt::RightButton, {}, at);
+        QTRY_COMPARE(entries(), fromButton);
+        // The row was not played by the right button.
+        QVERIFY(!c->current);
+    }
+
+    // Tab walks every control of the page, and each one it reaches is
+    // marked: an accent ring, or a text field's accent edge.
+    void tabMarksEveryControlItReaches_data() {
+        QTest::addColumn<Section::Value>("section");
+        QTest::addColumn<int>("width");
+        QTest::newRow("home") << Section::Home << 1280;
+        QTest::newRow("library") << Section::Library << 1280;
+        QTest::newRow("games") << Section::Games << 1280;
+        QTest::newRow("settings") << Section::Settings << 1280;
+        QTest::newRow("narrow library") << Section::Library << 560;
+    }
+
+    void tabMarksEveryControlItReaches() {
+        QFETCH(Section::Value, section);
+        QFETCH(int, width);
+        w->resize(width, 900);
+        w->setSection(section);
+        QTRY_VERIFY(w->page() && w->pageTitle() != QString());
+        w->settle();
+        QStringList unmarked;
+        QList<QQuickItem*> seen;
+        for (int i = 0; i < 200; ++i) {
+            QTest::keyClick(w->window(), Qt::Key_Tab);
+            w->window()->grabWindow();
+            QQuickItem* focus = w->window()->activeFocusItem();
+            QVERIFY(focus);
+            if (seen.contains(focus))
+                break;
+            seen << focus;
+            // A control of the page is in sight, within the content area.
+            bool inPage = false;
+            for (QQuickItem* up = focus; up && !inPage; up = up->parentItem())
+                inPage = up == w->page();
+            if (inPage) {
+                const QRectF area = item("content")->mapRectToScene(
+                    QRectF(0, 0, item("content")->width(), item("content")->height()));
+                const QRectF at =
+                    focus->mapRectToScene(QRectF(0, 0, focus->width(), focus->height()));
+                if (!area.contains(at))
+                    unmarked << QStringLiteral("%1 out of sight").arg(focus->objectName());
+            }
+            bool marked = false;
+            if (focus->inherits("QQuickTextInput")) {
+                auto* edge = focus->property("background").value<QQuickItem*>();
+                marked = QQmlProperty::read(edge, QStringLiteral("border.width")).toInt() > 0;
+            } else {
+                for (QQuickItem* ring : w->items(QStringLiteral("focusRing"), focus))
+                    marked = marked || (ring->parentItem() == focus && ring->isVisible());
+            }
+            if (!marked)
+                unmarked << QStringLiteral("%1 \"%2\"")
+                                .arg(QString::fromLatin1(focus->metaObject()->className()),
+                                     focus->objectName().isEmpty()
+                                         ? focus->property("text").toString()
+                                         : focus->objectName());
+        }
+        QVERIFY2(seen.size() > 5, "Tab reached too few controls");
+        QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(QStringLiteral(", "))));
+    }
+
+    void enterPressesTheButtonTheKeyboardReached() {
+        w->setSection(Section::Library);
+        QTRY_COMPARE(int(rows().size()), 6);
+        QQuickItem* like = w->items(QStringLiteral("likeButton"), rows().at(2)).constFirst();
+        like->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(w->window(), Qt::Key_Return);
+        QVERIFY(c->trackById(QStringLiteral("demo-2"))->liked());
+        // Space stays play/pause there.
+        const int serial = c->playSerial;
+        QTest::keyClick(w->window(), Qt::Key_Space);
+        QCOMPARE(c->playSerial, serial + 1);
+        QVERIFY(c->trackById(QStringLiteral("demo-2"))->liked());
+    }
+
     // ---- navigation
 
     void bottomBarHighlightFollowsTheSection_data() {
@@ -912,6 +1206,76 @@ private Q_SLOTS:
     }
 
     // ---- screenshots for a person to look at (only when asked for)
+
+    // The keyboard's marks: the search field left with Escape, a row and a
+    // sidebar entry reached with Tab, the keys' list, a row's menu opened
+    // with the right button. TAVUNE_SCREENSHOT_STAGE ends each name
+    // ("before" or "after" a change).
+    void keyboardScreenshots() {
+        const QString folder = qEnvironmentVariable("TAVUNE_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("set TAVUNE_SCREENSHOTS to a folder to write screenshots of the window");
+        QDir().mkpath(folder);
+        QString stage = qEnvironmentVariable("TAVUNE_SCREENSHOT_STAGE");
+        if (stage.isEmpty())
+            stage = QStringLiteral("after");
+        const auto shoot = [&](const QString& what, QSize size) {
+            QTest::qWait(700);
+            QVERIFY(w->window()->grabWindow().save(QStringLiteral("%1/%2-%3x%4-%5.png")
+                                                       .arg(folder, what)
+                                                       .arg(size.width())
+                                                       .arg(size.height())
+                                                       .arg(stage)));
+        };
+        for (const QSize size :
+             {QSize(1280, 800), QSize(700, 900), QSize(560, 900), QSize(1920, 1080)}) {
+            w.reset();
+            w = std::make_unique<ShellWindow>(*c, size);
+            QTRY_VERIFY(w->page());
+            QVERIFY(w->focusSearch());
+            w->type(QStringLiteral("o"));
+            QTRY_COMPARE(w->pageTitle(), QStringLiteral("Поиск"));
+            QTest::keyClick(w->window(), Qt::Key_Escape);
+            w->type(QStringLiteral(" "));
+            shoot(QStringLiteral("1-search-escape-space"), size);
+
+            c->search(QString());
+            w->shell()->forceActiveFocus();
+            w->setSection(Section::Home);
+            QTRY_VERIFY(w->item(QStringLiteral("trackCard"), true));
+            w->item(QStringLiteral("trackCard"), true)->forceActiveFocus(Qt::TabFocusReason);
+            shoot(QStringLiteral("3-tab-tile"), size);
+            w->item(QStringLiteral("waveButton"), true)->forceActiveFocus(Qt::TabFocusReason);
+            shoot(QStringLiteral("3-tab-wave"), size);
+
+            w->setSection(Section::Library);
+            QTRY_COMPARE(int(rows().size()), 6);
+            w->settle();
+            rows().at(1)->forceActiveFocus(Qt::TabFocusReason);
+            shoot(QStringLiteral("3-tab-row"), size);
+            QQuickItem* like = w->items(QStringLiteral("likeButton"), rows().at(1)).constFirst();
+            like->forceActiveFocus(Qt::TabFocusReason);
+            shoot(QStringLiteral("3-tab-like"), size);
+            if (QQuickItem* entry = navItem(Section::Favourites)) {
+                if (entry->isVisible()) {
+                    entry->forceActiveFocus(Qt::TabFocusReason);
+                    shoot(QStringLiteral("3-tab-sidebar"), size);
+                }
+            }
+            if (QQuickItem* keys = w->item(QStringLiteral("keysButton"), true)) {
+                keys->forceActiveFocus(Qt::TabFocusReason);
+                shoot(QStringLiteral("3-keys-list"), size);
+            }
+            w->shell()->forceActiveFocus();
+            w->window()->grabWindow();
+            QQuickItem* row = rows().at(2);
+            QTest::mouseClick(
+                w->window(), Qt::RightButton, {},
+                row->mapToScene(QPointF(row->width() / 3, row->height() / 2)).toPoint());
+            shoot(QStringLiteral("3-right-click"), size);
+            QTest::keyClick(w->window(), Qt::Key_Escape);
+        }
+    }
 
     void screenshots() {
         const QString folder = qEnvironmentVariable("TAVUNE_SCREENSHOTS");
