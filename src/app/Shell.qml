@@ -176,7 +176,7 @@ FocusScope {
         target: Qt.application
         function onStateChanged(state) {
             if (state === Qt.ApplicationActive)
-                Controller.startRefresh()
+                Controller.startBackgroundRefresh()
             else
                 Controller.startSavePlayback()
         }

@@ -411,6 +411,9 @@ public:
     Q_INVOKABLE void runSearch(const QString& text) { search(text); }
     Q_INVOKABLE void runCloseArtist() { closeArtist(); }
     Q_INVOKABLE void startRefresh();
+    // The refresh the window makes when it becomes active: the person did
+    // not ask for it, so it tells nothing, an ended session included.
+    Q_INVOKABLE void startBackgroundRefresh();
     Q_INVOKABLE void startSavePlayback();
     Q_INVOKABLE void startTogglePlay();
     Q_INVOKABLE void startNext();

@@ -37,6 +37,10 @@ void AppController::startRefresh() {
     detach(refreshAsked(this), "refresh asked for by the window");
 }
 
+void AppController::startBackgroundRefresh() {
+    detach(refresh(), "refresh as the window became active");
+}
+
 QString AppController::libraryLimitText() const {
     if (!libraryCapped)
         return {};

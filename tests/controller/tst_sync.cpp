@@ -578,6 +578,12 @@ private Q_SLOTS:
         QCOMPARE(c->sessionExpired, ended);
         QCOMPARE(c->message, QString());
 
+        // The window's own refresh when it comes to the front says nothing:
+        // the person would be told again at every return to the window.
+        c->startBackgroundRefresh();
+        QTRY_VERIFY(!c->refreshing);
+        QCOMPARE(c->message, QString());
+
         c->startRefresh();
         QTRY_VERIFY(!c->refreshing);
         QCOMPARE(c->message, ended ? AppController::sessionEndedText() : QString());
