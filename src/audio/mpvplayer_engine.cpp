@@ -49,8 +49,9 @@ constexpr const char* Options[][2] = {
     {"tls-verify", "yes"},
     {"stream-lavf-o", "max_redirects=0"},
     // Levelling by the files' ReplayGain tags (off until the listener's
-    // choice is applied) never raises a loud track past full scale.
-    {"replaygain-clip", "yes"},
+    // choice is applied) never raises a track past full scale: "no" clipping
+    // allowed, the gain is held at what the tagged peak leaves room for.
+    {"replaygain-clip", "no"},
 };
 
 // With TAVUNE_AUDIO_OUTPUT=pcm, TAVUNE_AUDIO_FILE names the file that
