@@ -146,6 +146,9 @@ public:
     // The track handed to the engine to follow the current one, by the
     // source it was given as (see _handNext).
     QHash<QString, Track> handedNext;
+    // Number of the latest hand-over; an earlier one still resolving its
+    // stream gives way to it.
+    int handSerial = 0;
     QList<Track> tracks;
     // Where each track of `tracks` is, by id: made again by indexTracks()
     // whenever `tracks` becomes another list. trackPosition() reads it.
@@ -330,14 +333,14 @@ public:
     [[nodiscard]] std::optional<Track> followingTrack(bool ended) const;
     // Hands the engine the track that follows the current one when it ends
     // by itself (none when gapless is off or the queue ends there), unless a
-    // later play request came meanwhile.
+    // later play request or hand-over came meanwhile.
     QCoro::Task<> _handNext(int serial);
     // The engine went on by itself to the track handed to it: the change of
     // track that next(ended: true) would have made, without a new load;
     // nothing when a play request came, or ended, since the listening event
     // `leaving` was open.
     QCoro::Task<> _advanceTo(Track track, int serial, std::optional<QString> leaving);
-    // _handNext on the play chain, after a setting that decides what follows.
+    // _handNext after a setting that decides what follows.
     void handNextAgain();
     // Preset name → libmpv "af" value, in the order the sound sheet shows them.
     static const QList<std::pair<QString, QString>>& eqPresets();

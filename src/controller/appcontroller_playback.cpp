@@ -154,8 +154,7 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
     if (serial == playSerial) {
         buffering = false;
         notify();
-        QCoro::Task<> handing = _handNext(serial);
-        co_await handing;
+        detach(_handNext(serial), "handing the engine the track that follows");
     }
 }
 
@@ -224,6 +223,9 @@ QCoro::Task<> AppController::next(bool ended) {
 }
 
 QCoro::Task<> AppController::_handNext(int serial) {
+    // Not on the play chain: a slow answer for a stream must not hold up the
+    // listener's next request. The latest hand-over wins.
+    const int handing = ++handSerial;
     std::optional<Track> following = gapless ? followingTrack(true) : std::nullopt;
     StreamSource source;
     if (following) {
@@ -240,7 +242,7 @@ QCoro::Task<> AppController::_handNext(int serial) {
             }
         }
     }
-    if (serial != playSerial)
+    if (serial != playSerial || handing != handSerial)
         co_return;
     if (source.url.isEmpty()) {
         // Nothing waits in the engine unless something was handed to it.
@@ -251,9 +253,9 @@ QCoro::Task<> AppController::_handNext(int serial) {
         co_return;
     }
     handedNext.insert(source.url, *following);
-    QCoro::Task<> handing = audio->setNext(source.url, following->id(), following->title(),
+    QCoro::Task<> setting = audio->setNext(source.url, following->id(), following->title(),
                                            following->artist(), following->album(), source.headers);
-    co_await handing;
+    co_await setting;
 }
 
 QCoro::Task<> AppController::_advanceTo(Track track, int serial, std::optional<QString> leaving) {
@@ -273,16 +275,12 @@ QCoro::Task<> AppController::_advanceTo(Track track, int serial, std::optional<Q
     playedAt = QDateTime::currentDateTimeUtc();
     listened = 0;
     notify();
-    QCoro::Task<> handing = _handNext(serial);
-    co_await handing;
+    detach(_handNext(serial), "handing the engine the track that follows");
 }
 
 void AppController::handNextAgain() {
-    if (!current)
-        return;
-    const int serial = playSerial;
-    std::function<QCoro::Task<>()> step = [this, serial] { return _handNext(serial); };
-    detach(onPlayChain(std::move(step)), "handing the engine the track that follows");
+    if (current)
+        detach(_handNext(playSerial), "handing the engine the track that follows");
 }
 
 QCoro::Task<> AppController::previous() {
