@@ -261,10 +261,11 @@ QCoro::Task<> AppController::_handNext(int serial) {
 QCoro::Task<> AppController::_advanceTo(Track track, int serial, std::optional<QString> leaving) {
     if (serial != playSerial || eventId != leaving)
         co_return;
-    // The track before ended by itself: not skipped.
-    co_await _checkpointBeforeMoving(false);
-    if (serial != playSerial)
-        co_return;
+    // The track before ended by itself: not skipped. The checkpoint takes
+    // the leaving event's values as it starts; the new track is the current
+    // one at once, in the turn that described it to the media controls, so
+    // they never show it with the track before's record.
+    QCoro::Task<> storing = _checkpointBeforeMoving(false);
     const PlayerState& player = audio->player()->state();
     current = latest(track);
     // The engine may have reported the new track's progress already.
@@ -276,6 +277,7 @@ QCoro::Task<> AppController::_advanceTo(Track track, int serial, std::optional<Q
     listened = 0;
     notify();
     detach(_handNext(serial), "handing the engine the track that follows");
+    co_await storing;
 }
 
 void AppController::handNextAgain() {

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -437,11 +438,20 @@ private Q_SLOTS:
         c->events.forEach([&](const ListeningEvent& e) { before.insert(e.id()); });
         QSignalSpy advanced(c->audio->player(), &MpvPlayer::advanced);
         int descriptions = 0;
+        int mismatched = 0;
+        const QObject checks; // ends the checks still waiting when the test ends
         connect(c->audio, &TavuneAudio::nowPlayingChanged, this, [&] {
             // A new description has no duration yet; the player's report
             // of it republishes the same one.
             if (c->audio->nowPlaying() && !c->audio->nowPlaying()->durationUs)
                 ++descriptions;
+            // The media controls read the description with the current
+            // track's record once the event loop comes round.
+            QTimer::singleShot(0, &checks, [&] {
+                if (c->audio->nowPlaying() && c->current &&
+                    c->audio->nowPlaying()->id != c->current->id())
+                    ++mismatched;
+            });
         });
 
         play(queue.first(), queue);
@@ -481,6 +491,7 @@ private Q_SLOTS:
         else
             QCOMPARE(changes, 2);
         QCOMPARE(descriptions, 3);
+        QCOMPARE(mismatched, 0);
         QCOMPARE(currentIds.count(), changes);
         QCOMPARE(advanced.count(), gapless ? 2 : 0);
         QCOMPARE(c->current->id(), played.last());
