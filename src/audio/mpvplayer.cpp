@@ -19,6 +19,8 @@ QByteArray seekArgument(qint64 positionUs) {
 QCoro::Task<> MpvPlayer::Private::load() {
     // Changes while the old source is taken down are not the new source's.
     m_running = false;
+    m_next.reset();
+    forgetAdvances();
     co_await command("stop");
     co_await command("playlist-clear");
     co_await command("playlist-play-index", "none");
@@ -149,6 +151,8 @@ QCoro::Task<> MpvPlayer::stop() {
     co_await d->command("playlist-clear");
     co_await d->command("playlist-play-index", "none");
     d->m_source.reset();
+    d->m_next.reset();
+    d->forgetAdvances();
     d->m_loadFailed = false;
     d->reset(true);
 }
@@ -188,4 +192,56 @@ QCoro::Task<> MpvPlayer::setAudioFilter(QString filter) {
     if (result.error < 0)
         throw std::runtime_error(std::string("libmpv refused the audio filter: ") +
                                  Private::errorText(result.error));
+}
+
+QCoro::Task<> MpvPlayer::setNext(QString source, std::optional<HttpHeaders> headers) {
+    const Private::Turn turn = co_await d->turn();
+    if (!turn || !d->m_handle)
+        co_return;
+    // Everything but what plays: the next source given before, or a finished
+    // entry not yet taken out. Should libmpv have gone on to the earlier next
+    // source just now, that one is what plays and stays; its advance reports
+    // it, and the caller hands over what follows it.
+    co_await d->command("playlist-clear");
+    d->m_next.reset();
+    if (source.isEmpty() || !d->m_source)
+        co_return;
+    // libmpv opens the next source ahead with the request headers of the one
+    // playing; that is only right when they are the same, or when the next
+    // source is no HTTP stream at all. Otherwise it is opened when it starts.
+    const bool stream =
+        source.startsWith(QLatin1String("http://")) || source.startsWith(QLatin1String("https://"));
+    const bool sameHeaders =
+        headers.value_or(HttpHeaders{}) == d->m_source->second.value_or(HttpHeaders{});
+    co_await d->setString("prefetch-playlist", !stream || sameHeaders ? "yes" : "no");
+    const Private::Result added = co_await d->command("loadfile", source.toUtf8(), "append");
+    if (added.error < 0)
+        co_return;
+    if (added.entryId == 0) {
+        // Without the entry's id its start cannot be told from any other:
+        // the source is taken back, and the next one opens as before.
+        qCWarning(lcAudio) << "libmpv did not name the playlist entry of the next source";
+        co_await d->command("playlist-clear");
+        co_return;
+    }
+    d->m_next = Private::Next{std::move(source), std::move(headers), added.entryId};
+}
+
+QCoro::Task<> MpvPlayer::setGapless(bool on) {
+    const Private::Turn turn = co_await d->turn();
+    if (!turn)
+        co_return;
+    // "weak": only sources of one format join; another format reopens the
+    // output rather than being resampled to the first one's.
+    co_await d->setString("gapless-audio", on ? "weak" : "no");
+}
+
+QCoro::Task<> MpvPlayer::setLevelling(Levelling mode) {
+    const Private::Turn turn = co_await d->turn();
+    if (!turn)
+        co_return;
+    const char* value = mode == Levelling::Track   ? "track"
+                        : mode == Levelling::Album ? "album"
+                                                   : "no";
+    co_await d->setString("replaygain", value);
 }

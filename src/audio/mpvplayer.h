@@ -34,6 +34,10 @@ class MpvPlayer : public QObject {
     Q_OBJECT
 
 public:
+    // How loud each source plays, from the ReplayGain tags in its file.
+    enum class Levelling { Off, Track, Album };
+    Q_ENUM(Levelling)
+
     explicit MpvPlayer(QObject* parent = nullptr);
     ~MpvPlayer() override;
 
@@ -55,6 +59,16 @@ public:
     // Throws when libmpv refuses the filter string; "" removes every filter.
     QCoro::Task<> setAudioFilter(QString filter);
 
+    // Hands libmpv the source to play once the current one ends, so that it
+    // starts on the sample after the current one's last (when both have the
+    // same audio format). Replaces the one given before; an empty source
+    // takes it back. When libmpv goes on to it, `advanced` reports it as
+    // the source; open() and stop() forget it.
+    QCoro::Task<> setNext(QString source, std::optional<HttpHeaders> headers = std::nullopt);
+    // Whether consecutive sources of one format join without a gap.
+    QCoro::Task<> setGapless(bool on);
+    QCoro::Task<> setLevelling(Levelling mode);
+
 Q_SIGNALS:
     void playingChanged(bool playing);
     void completedChanged(bool completed);
@@ -62,6 +76,10 @@ Q_SIGNALS:
     void durationChanged(qint64 durationUs);
     void bufferingChanged(bool buffering);
     void errorOccurred(const QString& text);
+    // libmpv went on by itself to the source given to setNext, which is the
+    // source now; position, duration and completed start again as after
+    // open(), while playing goes on. Delivered in order with the streams.
+    void advanced(const QString& source);
     // libmpv could not be loaded or started: nothing will play. Emitted when
     // that is found, and again at each request to play.
     void engineUnavailable();

@@ -48,6 +48,20 @@ constexpr const char* Options[][2] = {
     // whether the address it ends at may see the token).
     {"tls-verify", "yes"},
     {"stream-lavf-o", "max_redirects=0"},
+    // Levelling by the files' ReplayGain tags (off until the listener's
+    // choice is applied) never raises a track past full scale: "no" clipping
+    // allowed, the gain is held at what the tagged peak leaves room for.
+    {"replaygain-clip", "no"},
+};
+
+// With TAVUNE_AUDIO_OUTPUT=pcm, TAVUNE_AUDIO_FILE names the file that
+// receives what plays, as bare 16-bit mono samples appended source after
+// source, so that what the listener would hear can be measured.
+constexpr const char* PcmFileOptions[][2] = {
+    {"ao-pcm-waveheader", "no"},
+    {"ao-pcm-append", "yes"},
+    {"audio-format", "s16"},
+    {"audio-channels", "mono"},
 };
 
 } // namespace
@@ -61,6 +75,7 @@ void MpvPlayer::Private::start() {
     // libmpv refuses to start under a locale with another decimal point.
     std::setlocale(LC_NUMERIC, "C");
     const QByteArray audioOutput = qgetenv("TAVUNE_AUDIO_OUTPUT");
+    const QByteArray audioFile = qgetenv("TAVUNE_AUDIO_FILE");
     // libmpv has no cache folder of its own and would keep the demuxer
     // cache in memory.
     QString cacheBase = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
@@ -77,7 +92,7 @@ void MpvPlayer::Private::start() {
     // startEngine(). Until then the thread waits and libmpv's libraries
     // are not loaded at all. The UI thread goes on meanwhile and
     // operations wait for it.
-    m_initThread = std::thread([this, audioOutput, cacheDirBytes, player] {
+    m_initThread = std::thread([this, audioOutput, audioFile, cacheDirBytes, player] {
         {
             std::unique_lock lock(m_gateMutex);
             m_gate.wait(lock, [this] { return m_go; });
@@ -100,6 +115,17 @@ void MpvPlayer::Private::start() {
                 if (const int e = mpv->setOptionString(handle, "ao", audioOutput.constData());
                     e < 0)
                     qCWarning(lcAudio) << "libmpv option ao failed:" << mpv->errorString(e) << e;
+            }
+            if (audioOutput == "pcm" && !audioFile.isEmpty()) {
+                if (const int e =
+                        mpv->setOptionString(handle, "ao-pcm-file", audioFile.constData());
+                    e < 0)
+                    qCWarning(lcAudio)
+                        << "libmpv option ao-pcm-file failed:" << mpv->errorString(e) << e;
+                for (const auto& [name, value] : PcmFileOptions)
+                    if (const int e = mpv->setOptionString(handle, name, value); e < 0)
+                        qCWarning(lcAudio)
+                            << "libmpv option" << name << "failed:" << mpv->errorString(e) << e;
             }
             rc = mpv->initialize(handle);
         }

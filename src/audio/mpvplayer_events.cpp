@@ -2,9 +2,12 @@
 // feed: replies resume the operations waiting for them, property changes
 // and file events become state, hooks set the source's request headers.
 
+#include "async/tasks.h"
 #include "audio/mpvplayer_p.h"
 
 #include <QPointer>
+
+#include <cstring>
 
 namespace {
 
@@ -36,6 +39,18 @@ private:
     mpv_node_list m_list{};
     mpv_node m_node{};
 };
+
+// The playlist entry named in a "loadfile" reply.
+int64_t entryIdOf(const mpv_node& result) {
+    if (result.format != MPV_FORMAT_NODE_MAP)
+        return 0;
+    const mpv_node_list* map = result.u.list;
+    for (int i = 0; i < map->num; ++i)
+        if (std::strcmp(map->keys[i], "playlist_entry_id") == 0 &&
+            map->values[i].format == MPV_FORMAT_INT64)
+            return map->values[i].u.int64;
+    return 0;
+}
 
 } // namespace
 
@@ -76,26 +91,35 @@ void MpvPlayer::Private::handle(const mpv_event& event) {
             if (p->format == MPV_FORMAT_STRING)
                 result->text = *static_cast<char**>(p->data);
         }
+        if (event.event_id == MPV_EVENT_COMMAND_REPLY && event.error >= 0)
+            result->entryId = entryIdOf(static_cast<const mpv_event_command*>(event.data)->result);
         handle.resume();
         return;
     }
     case MPV_EVENT_PROPERTY_CHANGE:
         propertyChanged(event.reply_userdata, *static_cast<mpv_event_property*>(event.data));
         return;
-    case MPV_EVENT_START_FILE:
+    case MPV_EVENT_START_FILE: {
+        const auto* start = static_cast<const mpv_event_start_file*>(event.data);
+        if (m_next && start->playlist_entry_id == m_next->entryId)
+            advance();
         if (m_running) {
             setPlaying(true);
             setCompleted(false);
         }
         setBuffering(true);
         return;
+    }
     case MPV_EVENT_END_FILE: {
         // A file that ends by itself stays open at its end (keep-open) and
         // reports through "eof-reached"; what arrives here is the end of a
-        // file that failed, or one that was stopped or replaced.
+        // file that failed, or one that was stopped or replaced, or one that
+        // libmpv goes on from to the next source, which plays on at once.
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (end->reason == MPV_END_FILE_REASON_ERROR && m_source)
             m_loadFailed = true;
+        if (end->reason == MPV_END_FILE_REASON_EOF && m_next)
+            return;
         if (end->reason == MPV_END_FILE_REASON_EOF || end->reason == MPV_END_FILE_REASON_ERROR) {
             if (m_running)
                 setPlaying(false);
@@ -161,7 +185,9 @@ void MpvPlayer::Private::propertyChanged(uint64_t id, const mpv_event_property& 
         state.bufferedUs = time();
         return;
     case ObsEofReached:
-        if (const auto eof = flag(); eof && *eof) {
+        // libmpv reports the end of every file, also of one it goes on from
+        // to the next source; only the end of the last one completes.
+        if (const auto eof = flag(); eof && *eof && !m_next) {
             if (m_running) {
                 setPlaying(false);
                 setCompleted(true);
@@ -188,10 +214,17 @@ void MpvPlayer::Private::logMessage(const mpv_event_log_message& m) {
 
 QCoro::Task<> MpvPlayer::Private::applyHeaders(uint64_t hookId) {
     const Result path = co_await getString("path");
-    if (m_source && path.error >= 0 && QString::fromUtf8(path.text) == m_source->first &&
-        m_source->second && !m_source->second->isEmpty()) {
+    // The file being loaded is the source, or the next source when libmpv
+    // goes on to it.
+    const QString loading = QString::fromUtf8(path.text);
+    const std::optional<HttpHeaders>* headers = nullptr;
+    if (m_source && loading == m_source->first)
+        headers = &m_source->second;
+    else if (m_next && loading == m_next->source)
+        headers = &m_next->headers;
+    if (path.error >= 0 && headers && *headers && !(*headers)->isEmpty()) {
         QList<QByteArray> fields;
-        for (auto it = m_source->second->cbegin(); it != m_source->second->cend(); ++it)
+        for (auto it = (*headers)->cbegin(); it != (*headers)->cend(); ++it)
             fields.append((it.key() + QStringLiteral(": ") + it.value()).toUtf8());
         NodeList list(fields);
         co_await setProperty("http-header-fields", MPV_FORMAT_NODE, list.node());
@@ -244,6 +277,33 @@ void MpvPlayer::Private::reset(bool withPlaying) {
     state.bufferedUs = 0;
 }
 
+void MpvPlayer::Private::advance() {
+    Next next = std::move(*m_next);
+    m_next.reset();
+    m_source.emplace(next.source, std::move(next.headers));
+    m_loadFailed = false;
+    // Told first, so that what the listeners describe as playing has
+    // changed before the new source's duration and positions arrive.
+    deliverLater({Stream::Advanced, 0, next.source});
+    reset(false);
+    detach(dropFinishedEntry(), "taking the finished entry out of the playlist");
+}
+
+QCoro::Task<> MpvPlayer::Private::dropFinishedEntry() {
+    const Turn turn = co_await this->turn();
+    if (!turn)
+        co_return;
+    // Keeps only what plays. An operation that ran in between has done so
+    // already (open, stop, setNext), and doing it again is harmless: no next
+    // source is handed over before the advance has been delivered.
+    if (!m_next)
+        co_await command("playlist-clear");
+}
+
+void MpvPlayer::Private::forgetAdvances() {
+    std::erase_if(m_outbox, [](const Event& e) { return e.stream == Stream::Advanced; });
+}
+
 void MpvPlayer::Private::deliverLater(Event e) {
     m_outbox.push_back(std::move(e));
     if (m_outbox.size() == 1)
@@ -258,7 +318,7 @@ void MpvPlayer::Private::deliver() {
         if (!alive)
             return;
         const auto index = static_cast<size_t>(e.stream);
-        if (e.stream != Stream::Error) {
+        if (e.stream != Stream::Error && e.stream != Stream::Advanced) {
             if (m_delivered[index] == e.value)
                 continue;
             m_delivered[index] = e.value;
@@ -281,6 +341,9 @@ void MpvPlayer::Private::deliver() {
             break;
         case Stream::Error:
             Q_EMIT q->errorOccurred(e.text);
+            break;
+        case Stream::Advanced:
+            Q_EMIT q->advanced(e.text);
             break;
         }
     }

@@ -28,7 +28,7 @@ class MpvPlayer::Private {
 public:
     using Turn = TurnQueue::Turn;
 
-    enum class Stream { Playing, Completed, Position, Duration, Buffering, Error };
+    enum class Stream { Playing, Completed, Position, Duration, Buffering, Error, Advanced };
 
     struct Event {
         Event(Stream stream, qint64 value, QString text = {})
@@ -45,6 +45,8 @@ public:
     struct Result {
         int error = 0;
         QByteArray text;
+        // The playlist entry a "loadfile" added; 0 when libmpv did not say.
+        int64_t entryId = 0;
     };
 
     // Observed libmpv properties, told apart by their reply_userdata.
@@ -187,10 +189,18 @@ public:
     void setBuffering(bool v);
     // Every field back to its value after creation, except rate and volume.
     void reset(bool withPlaying);
+    // libmpv started the next source by itself: it becomes the source.
+    void advance();
+    // Takes the finished entry out of libmpv's playlist, so that the source
+    // is its first entry again, as play() after the end expects.
+    QCoro::Task<> dropFinishedEntry();
     // Streams deliver on a later turn of the event loop, in the order the
     // changes happened, so no listener runs inside the call that caused it.
     void deliverLater(Event e);
     void deliver();
+    // A source opened or stopped: an advance still waiting to be delivered
+    // belongs to what was there before.
+    void forgetAdvances();
 
     // --- what the operations share (mpvplayer.cpp) ------------------------------
 
@@ -240,6 +250,13 @@ public:
     // The source could not be loaded: a play loads it again rather than
     // reporting playback of nothing.
     bool m_loadFailed = false;
+    // The source waiting in libmpv's playlist after the current one.
+    struct Next {
+        QString source;
+        std::optional<HttpHeaders> headers;
+        int64_t entryId = 0;
+    };
+    std::optional<Next> m_next;
 
     std::vector<Event> m_outbox;
     std::optional<qint64> m_delivered[5];

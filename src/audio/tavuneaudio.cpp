@@ -12,13 +12,30 @@ TavuneAudio::TavuneAudio(MpvPlayer* player, QObject* parent)
         now.durationUs = durationUs;
         publish(std::move(now));
     });
+    connect(m_player, &MpvPlayer::advanced, this, [this](const QString& source) {
+        const auto it = m_handedOver.constFind(source);
+        const std::optional<NowPlaying> now =
+            it == m_handedOver.cend() ? std::nullopt : std::optional(*it);
+        m_handedOver.clear();
+        if (now)
+            publish(now);
+    });
 }
 
 QCoro::Task<> TavuneAudio::open(QString source, QString id, QString title, QString artist,
                                 QString album, std::optional<HttpHeaders> headers) {
+    m_handedOver.clear();
     publish(NowPlaying{std::move(id), std::move(title), std::move(album), std::move(artist),
                        std::nullopt, true});
     co_await m_player->open(std::move(source), std::move(headers));
+}
+
+QCoro::Task<> TavuneAudio::setNext(QString source, QString id, QString title, QString artist,
+                                   QString album, std::optional<HttpHeaders> headers) {
+    if (!source.isEmpty())
+        m_handedOver.insert(source, NowPlaying{std::move(id), std::move(title), std::move(album),
+                                               std::move(artist), std::nullopt, true});
+    co_await m_player->setNext(std::move(source), std::move(headers));
 }
 
 QCoro::Task<> TavuneAudio::play() {
@@ -35,6 +52,7 @@ QCoro::Task<> TavuneAudio::seek(qint64 positionUs) {
 }
 
 QCoro::Task<> TavuneAudio::stop() {
+    m_handedOver.clear();
     co_await m_player->stop();
     TransportState stopped = m_transportState;
     stopped.processing = TransportState::Processing::Idle;

@@ -3,6 +3,7 @@
 #include "audio/mpvplayer.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -51,6 +52,10 @@ public:
 
     QCoro::Task<> open(QString source, QString id, QString title, QString artist, QString album,
                        std::optional<HttpHeaders> headers = std::nullopt);
+    // The source to play once the current one ends, with the description
+    // to publish when it starts; an empty source takes it back.
+    QCoro::Task<> setNext(QString source, QString id, QString title, QString artist, QString album,
+                          std::optional<HttpHeaders> headers = std::nullopt);
     QCoro::Task<> play();
     QCoro::Task<> pause();
     QCoro::Task<> stop();
@@ -70,5 +75,9 @@ private:
 
     MpvPlayer* m_player;
     std::optional<NowPlaying> m_nowPlaying;
+    // Descriptions of the sources handed over as the next one since the
+    // last open, by source: the player may already have gone on to one that
+    // a later setNext replaced.
+    QHash<QString, NowPlaying> m_handedOver;
     TransportState m_transportState;
 };

@@ -93,6 +93,22 @@ void AppController::subscribeToPlayer() {
                     if (value)
                         detach(next(true), "advancing after the end of a track");
                 }),
+        connect(player, &MpvPlayer::advanced, this,
+                [this](const QString& source) {
+                    const auto handed = handedNext.constFind(source);
+                    if (handed == handedNext.cend())
+                        return;
+                    const Track track = *handed;
+                    handedNext.clear();
+                    // A play request already under way when the engine went
+                    // on replaces the open event: the change is then its own.
+                    const int serial = playSerial;
+                    const std::optional<QString> leaving = eventId;
+                    std::function<QCoro::Task<>()> step = [this, track, serial, leaving] {
+                        return _advanceTo(track, serial, leaving);
+                    };
+                    detach(onPlayChain(std::move(step)), "going on to the next track");
+                }),
         connect(player, &MpvPlayer::engineUnavailable, this,
                 [this] {
                     notice(QStringLiteral("Аудиодвижок не запустился: без библиотеки libmpv "

@@ -62,6 +62,8 @@ class AppController : public QObject {
     Q_PROPERTY(double speed MEMBER speed NOTIFY speedChanged)
     Q_PROPERTY(double discovery MEMBER discovery NOTIFY discoveryChanged)
     Q_PROPERTY(QString eqPreset MEMBER eqPreset NOTIFY eqPresetChanged)
+    Q_PROPERTY(bool gapless MEMBER gapless NOTIFY gaplessChanged)
+    Q_PROPERTY(MpvPlayer::Levelling levelling MEMBER levelling NOTIFY levellingChanged)
     Q_PROPERTY(bool refreshing MEMBER refreshing NOTIFY refreshingChanged)
     Q_PROPERTY(bool switchingAccount MEMBER switchingAccount NOTIFY switchingAccountChanged)
     Q_PROPERTY(int trackCount READ trackCount NOTIFY trackCountChanged)
@@ -146,6 +148,15 @@ public:
     double speed = 1.0;
     double discovery = 0.45;
     QString eqPreset = QStringLiteral("Выключен");
+    // The track that follows waits in the engine, so the change has no gap.
+    bool gapless = true;
+    MpvPlayer::Levelling levelling = MpvPlayer::Levelling::Track;
+    // The track handed to the engine to follow the current one, by the
+    // source it was given as (see _handNext).
+    QHash<QString, Track> handedNext;
+    // Number of the latest hand-over; an earlier one still resolving its
+    // stream gives way to it.
+    int handSerial = 0;
     QList<Track> tracks;
     // Where each track of `tracks` is, by id: made again by indexTracks()
     // whenever `tracks` becomes another list. trackPosition() reads it.
@@ -329,6 +340,22 @@ public:
     QCoro::Task<> setSpeed(double rate);
     QCoro::Task<> setEq(QString name);
     void sleep(int minutes);
+    QCoro::Task<> setGapless(bool on);
+    QCoro::Task<> setLevelling(MpvPlayer::Levelling mode);
+    // What follows the current track: what next(ended) would play, or none
+    // where the queue ends (an empty queue included). Random under shuffle.
+    [[nodiscard]] std::optional<Track> followingTrack(bool ended) const;
+    // Hands the engine the track that follows the current one when it ends
+    // by itself (none when gapless is off or the queue ends there), unless a
+    // later play request or hand-over came meanwhile.
+    QCoro::Task<> _handNext(int serial);
+    // The engine went on by itself to the track handed to it: the change of
+    // track that next(ended: true) would have made, without a new load;
+    // nothing when a play request came, or ended, since the listening event
+    // `leaving` was open.
+    QCoro::Task<> _advanceTo(Track track, int serial, std::optional<QString> leaving);
+    // _handNext after a setting that decides what follows.
+    void handNextAgain();
     // Preset name → libmpv "af" value, in the order the sound sheet shows them.
     static const QList<std::pair<QString, QString>>& eqPresets();
 
@@ -451,6 +478,8 @@ public:
     Q_INVOKABLE void startSetSpeed(double rate);
     Q_INVOKABLE void startSetEq(const QString& name);
     Q_INVOKABLE void runSleep(int minutes) { sleep(minutes); }
+    Q_INVOKABLE void startSetGapless(bool on);
+    Q_INVOKABLE void startSetLevelling(int mode);
     Q_INVOKABLE QStringList eqPresetNames() const;
     Q_INVOKABLE QString clockText(double seconds) const;
     // The queue as it is now, each entry as the library has it, in a list
@@ -548,6 +577,8 @@ Q_SIGNALS:
     void speedChanged();
     void discoveryChanged();
     void eqPresetChanged();
+    void gaplessChanged();
+    void levellingChanged();
     void refreshingChanged();
     void switchingAccountChanged();
     void trackCountChanged();

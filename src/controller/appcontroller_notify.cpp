@@ -89,6 +89,8 @@ std::vector<AppController::Announced> AppController::announcements() {
         {byValue([this] { return speed; }), &AppController::speedChanged},
         {byValue([this] { return discovery; }), &AppController::discoveryChanged},
         {byValue([this] { return eqPreset; }), &AppController::eqPresetChanged},
+        {byValue([this] { return gapless; }), &AppController::gaplessChanged},
+        {byValue([this] { return levelling; }), &AppController::levellingChanged},
         {byValue([this] { return refreshing; }), &AppController::refreshingChanged},
         {byValue([this] { return switchingAccount; }), &AppController::switchingAccountChanged},
         {byValue([this] { return trackCount(); }), &AppController::trackCountChanged},

@@ -119,6 +119,7 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
 
     eventId.reset();
     listened = 0;
+    handedNext.clear();
     co_await audio->stop();
 
     if (!from) {
@@ -153,11 +154,15 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
     if (serial == playSerial) {
         buffering = false;
         notify();
+        detach(_handNext(serial), "handing the engine the track that follows");
     }
 }
 
 QCoro::Task<> AppController::_openAndPlay(StreamSource source, Track track, QString album,
                                           int serial, bool listening) {
+    // Before the source loads, so its first samples already play as chosen.
+    co_await audio->player()->setLevelling(levelling);
+    co_await audio->player()->setGapless(gapless);
     co_await audio->open(source.url, track.id(), track.title(), track.artist(), album,
                          source.headers);
     if (serial != playSerial)
@@ -183,13 +188,11 @@ QCoro::Task<AppController::StreamSource> AppController::_streamSource(HttpReques
 
 // ------------------------------------------------------------- moving in the queue
 
-QCoro::Task<> AppController::next(bool ended) {
+std::optional<Track> AppController::followingTrack(bool ended) const {
     if (queue.isEmpty())
-        co_return;
-    if (ended && repeatMode == RepeatMode::One && current) {
-        co_await playTrack(*current);
-        co_return;
-    }
+        return std::nullopt;
+    if (ended && repeatMode == RepeatMode::One && current)
+        return current;
     const qsizetype i = indexOfId(queue, current);
     if (shuffle && queue.size() > 1) {
         QList<Track> others;
@@ -197,18 +200,89 @@ QCoro::Task<> AppController::next(bool ended) {
             if (!current || t.id() != current->id())
                 others.append(t);
         // Every entry is the current track: nothing else to pick, so it plays again.
-        const Track pick = others.isEmpty()
-                               ? queue.first()
-                               : others[QRandomGenerator::global()->bounded(others.size())];
-        co_await playTrack(pick);
-    } else if (i + 1 < queue.size()) {
-        co_await playTrack(queue[i + 1]);
-    } else if (ended && repeatMode != RepeatMode::All) {
+        return others.isEmpty() ? queue.first()
+                                : others[QRandomGenerator::global()->bounded(others.size())];
+    }
+    if (i + 1 < queue.size())
+        return queue[i + 1];
+    if (ended && repeatMode != RepeatMode::All)
+        return std::nullopt;
+    return queue.first();
+}
+
+QCoro::Task<> AppController::next(bool ended) {
+    if (queue.isEmpty())
+        co_return;
+    const std::optional<Track> following = followingTrack(ended);
+    if (!following) {
         co_await _checkpointBeforeMoving();
         co_await audio->pause();
-    } else {
-        co_await playTrack(queue.first());
+        co_return;
     }
+    co_await playTrack(*following);
+}
+
+QCoro::Task<> AppController::_handNext(int serial) {
+    // Not on the play chain: a slow answer for a stream must not hold up the
+    // listener's next request. The latest hand-over wins.
+    const int handing = ++handSerial;
+    std::optional<Track> following = gapless ? followingTrack(true) : std::nullopt;
+    StreamSource source;
+    if (following) {
+        following = latest(*following);
+        if (following->localPath()) {
+            source.url = *following->localPath();
+        } else if (online && !demo) {
+            try {
+                source = co_await _streamSource(routes::trackStream(server, following->id()));
+            } catch (...) {
+                // Not handed over: the ordinary load at the end of the track
+                // tries again and says what went wrong.
+                source = {};
+            }
+        }
+    }
+    if (serial != playSerial || handing != handSerial)
+        co_return;
+    if (source.url.isEmpty()) {
+        // Nothing waits in the engine unless something was handed to it.
+        if (handedNext.isEmpty())
+            co_return;
+        QCoro::Task<> clearing = audio->setNext({}, {}, {}, {}, {});
+        co_await clearing;
+        co_return;
+    }
+    handedNext.insert(source.url, *following);
+    QCoro::Task<> setting = audio->setNext(source.url, following->id(), following->title(),
+                                           following->artist(), following->album(), source.headers);
+    co_await setting;
+}
+
+QCoro::Task<> AppController::_advanceTo(Track track, int serial, std::optional<QString> leaving) {
+    if (serial != playSerial || eventId != leaving)
+        co_return;
+    // The track before ended by itself: not skipped. The checkpoint takes
+    // the leaving event's values as it starts; the new track is the current
+    // one at once, in the turn that described it to the media controls, so
+    // they never show it with the track before's record.
+    QCoro::Task<> storing = _checkpointBeforeMoving(false);
+    const PlayerState& player = audio->player()->state();
+    current = latest(track);
+    // The engine may have reported the new track's progress already.
+    position = double(player.positionUs / 1000) / 1000.0;
+    duration = player.durationUs > 0 ? double(player.durationUs / 1000) / 1000.0
+                                     : current->durationSeconds();
+    eventId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    playedAt = QDateTime::currentDateTimeUtc();
+    listened = 0;
+    notify();
+    detach(_handNext(serial), "handing the engine the track that follows");
+    co_await storing;
+}
+
+void AppController::handNextAgain() {
+    if (current)
+        detach(_handNext(playSerial), "handing the engine the track that follows");
 }
 
 QCoro::Task<> AppController::previous() {
@@ -252,12 +326,27 @@ QCoro::Task<> AppController::togglePlay() {
 void AppController::toggleShuffle() {
     shuffle = !shuffle;
     notify();
+    handNextAgain();
 }
 
 void AppController::cycleRepeat() {
     repeatMode = repeatMode == RepeatMode::Off   ? RepeatMode::All
                  : repeatMode == RepeatMode::All ? RepeatMode::One
                                                  : RepeatMode::Off;
+    notify();
+    handNextAgain();
+}
+
+QCoro::Task<> AppController::setGapless(bool on) {
+    gapless = on;
+    co_await audio->player()->setGapless(on);
+    notify();
+    handNextAgain();
+}
+
+QCoro::Task<> AppController::setLevelling(MpvPlayer::Levelling mode) {
+    levelling = mode;
+    co_await audio->player()->setLevelling(mode);
     notify();
 }
 

@@ -225,6 +225,16 @@ void AppController::startSetEq(const QString& name) {
     reported(this, setEq(name));
 }
 
+void AppController::startSetGapless(bool on) {
+    reported(this, setGapless(on));
+}
+
+void AppController::startSetLevelling(int mode) {
+    if (mode < int(MpvPlayer::Levelling::Off) || mode > int(MpvPlayer::Levelling::Album))
+        return;
+    reported(this, setLevelling(static_cast<MpvPlayer::Levelling>(mode)));
+}
+
 QStringList AppController::eqPresetNames() const {
     QStringList names;
     for (const auto& preset : eqPresets())

@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tavune.Core
 
-// Equaliser, speed, sleep timer and volume.
+// Equaliser, speed, levelling, gapless playback, sleep timer and volume.
 BottomSheet {
     id: sheet
 
@@ -65,6 +65,30 @@ BottomSheet {
                         onClicked: Controller.startSetSpeed(modelData.rate)
                     }
                 }
+            }
+
+            Label { text: "Выравнивание громкости" }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    // In the order of the controller's levelling modes.
+                    model: ["Выключено", "По треку", "По альбому"]
+                    Chip {
+                        required property string modelData
+                        required property int index
+                        objectName: "levellingChip"
+                        text: modelData
+                        selected: Controller.levelling === index
+                        onClicked: Controller.startSetLevelling(index)
+                    }
+                }
+            }
+            Chip {
+                objectName: "gaplessChip"
+                text: "Без пауз между треками"
+                selected: Controller.gapless
+                onClicked: Controller.startSetGapless(!Controller.gapless)
             }
 
             Label { text: "Таймер сна" }

@@ -6,14 +6,17 @@
 #include "audio/tavuneaudio.h"
 #include "support/await.h"
 #include "support/localhttpserver.h"
+#include "support/tone.h"
 #include "support/wav.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -125,6 +128,9 @@ constexpr Wav Files[] = {
 qint64 us(double seconds) {
     return static_cast<qint64>(seconds * 1'000'000);
 }
+
+// Vorbis comments of a generated file.
+using Tags = QList<QPair<QString, QString>>;
 
 } // namespace
 
@@ -612,6 +618,144 @@ private Q_SLOTS:
         } else {
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(player().setAudioFilter(filter)));
         }
+    }
+
+    // --- the next source and levelling ------------------------------------------
+
+    // The source handed over ahead plays on from the current one: one
+    // advance, never a moment of "not playing" or "completed" between them,
+    // and each with the headers given for it.
+    void theNextSourceFollowsWithoutALoad_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("file after file") << "a.wav"
+                                         << "b.wav";
+        QTest::newRow("stream with its token after a file") << "a.wav"
+                                                            << "/private.wav";
+        QTest::newRow("stream without a token after one with it") << "/private.wav"
+                                                                  << "/public.wav";
+    }
+
+    void theNextSourceFollowsWithoutALoad() {
+        QFETCH(QString, first);
+        QFETCH(QString, next);
+        const QByteArray token = "Bearer secret-7f3a";
+        m_server->setRoute("/private.wav", {200, "audio/wav", sineWav(2.5), 0, token});
+        m_server->setRoute("/public.wav", {200, "audio/wav", sineWav(2.5), 0, {}});
+        const auto source =
+            [&](const QString& name) -> std::pair<QString, std::optional<HttpHeaders>> {
+            if (!name.startsWith('/'))
+                return {file(name.toLatin1().constData()), std::nullopt};
+            const QString url = m_server->url(name.toLatin1()).toString();
+            if (name == "/private.wav")
+                return {url, HttpHeaders{{"Authorization", QString::fromLatin1(token)}}};
+            return {url, std::nullopt};
+        };
+        const auto [firstUrl, firstHeaders] = source(first);
+        const auto [nextUrl, nextHeaders] = source(next);
+        QSignalSpy advanced(&player(), &MpvPlayer::advanced);
+
+        perform([&] { return player().open(firstUrl, firstHeaders); });
+        perform([&] { return player().setNext(nextUrl, nextHeaders); });
+        QTRY_COMPARE_WITH_TIMEOUT(advanced.count(), 1, Wait);
+        QCOMPARE(advanced.first().first().toString(), nextUrl);
+        QTRY_VERIFY_WITH_TIMEOUT(state().completed, Wait);
+
+        QCOMPARE(advanced.count(), 1);
+        QCOMPARE(m_rec->values("completed").count(1), 1);
+        const QList<qint64> playing = m_rec->values("playing");
+        QCOMPARE(playing.count(0), 1);
+        QCOMPARE(playing.last(), 0);
+        QCOMPARE(state().durationUs, us(2.5));
+        QVERIFY(m_rec->errors.isEmpty());
+        for (const auto& r : m_server->requestsFor("/private.wav"))
+            QCOMPARE(r.headers.value("authorization"), token);
+        for (const auto& r : m_server->requestsFor("/public.wav"))
+            QVERIFY(!r.headers.contains("authorization"));
+    }
+
+    void openAndStopForgetTheNextSource_data() {
+        QTest::addColumn<bool>("stopFirst");
+        QTest::newRow("open") << false;
+        QTest::newRow("stop, then open") << true;
+    }
+
+    void openAndStopForgetTheNextSource() {
+        QFETCH(bool, stopFirst);
+        QSignalSpy advanced(&player(), &MpvPlayer::advanced);
+        openAndPlay(file("a.wav"));
+        perform([&] { return player().setNext(file("b.wav")); });
+        if (stopFirst)
+            perform([&] { return player().stop(); });
+        playToEnd("short.wav");
+        QCOMPARE(state().durationUs, us(1.0));
+        QCOMPARE(advanced.count(), 0);
+    }
+
+    // What plays is written to a file (the pcm output) and measured: each
+    // file comes out louder or softer by what its tags say for the mode,
+    // never past full scale.
+    void levellingFollowsTheTags_data() {
+        using Levelling = MpvPlayer::Levelling;
+        QTest::addColumn<Levelling>("mode");
+        QTest::addColumn<Tags>("firstTags");
+        QTest::addColumn<Tags>("secondTags");
+        QTest::addColumn<double>("firstGain");
+        QTest::addColumn<double>("secondGain");
+        const Tags first{{"REPLAYGAIN_TRACK_GAIN", "-3.00 dB"},
+                         {"REPLAYGAIN_TRACK_PEAK", "0.500000"},
+                         {"REPLAYGAIN_ALBUM_GAIN", "-2.00 dB"},
+                         {"REPLAYGAIN_ALBUM_PEAK", "0.500000"}};
+        const Tags second{{"REPLAYGAIN_TRACK_GAIN", "-9.00 dB"},
+                          {"REPLAYGAIN_TRACK_PEAK", "0.500000"},
+                          {"REPLAYGAIN_ALBUM_GAIN", "-10.00 dB"},
+                          {"REPLAYGAIN_ALBUM_PEAK", "0.500000"}};
+        const Tags loud{{"REPLAYGAIN_TRACK_GAIN", "+12.00 dB"},
+                        {"REPLAYGAIN_TRACK_PEAK", "0.500000"}};
+        QTest::newRow("off") << Levelling::Off << first << second << 0.0 << 0.0;
+        QTest::newRow("by track") << Levelling::Track << first << second << -3.0 << -9.0;
+        QTest::newRow("by album") << Levelling::Album << first << second << -2.0 << -10.0;
+        // +12 dB would take a peak of half scale to twice full scale: held
+        // at full scale, +6 dB.
+        QTest::newRow("a gain that would clip")
+            << Levelling::Track << loud << Tags{} << 20 * std::log10(2.0) << 0.0;
+    }
+
+    void levellingFollowsTheTags() {
+        QFETCH(MpvPlayer::Levelling, mode);
+        QFETCH(Tags, firstTags);
+        QFETCH(Tags, secondTags);
+        QFETCH(double, firstGain);
+        QFETCH(double, secondGain);
+        const Tone tone{44100, 441.0, 0.5, 0, 44100};
+        const double untouched = 20 * std::log10(0.5 / std::sqrt(2.0));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        double levels[2] = {};
+        const Tags* tags[2] = {&firstTags, &secondTags};
+        for (int i = 0; i < 2; ++i) {
+            const QString flac = m_dir.filePath(QStringLiteral("%1-%2.flac").arg(tag).arg(i));
+            const QString out = m_dir.filePath(QStringLiteral("%1-%2.pcm").arg(tag).arg(i));
+            QVERIFY(writeToneFlac(flac, tone, *tags[i]));
+            qputenv("TAVUNE_AUDIO_OUTPUT", "pcm");
+            qputenv("TAVUNE_AUDIO_FILE", QFile::encodeName(out));
+            {
+                // Going away closes the output, which writes what it holds.
+                MpvPlayer player;
+                await(player.setLevelling(mode));
+                await(player.open(flac));
+                QTRY_VERIFY_WITH_TIMEOUT(player.state().completed, Wait);
+            }
+            qputenv("TAVUNE_AUDIO_OUTPUT", "null");
+            qunsetenv("TAVUNE_AUDIO_FILE");
+            const QVector<qint16> pcm = readPcm(out);
+            QVERIFY2(pcm.size() >= tone.samples, qPrintable(QString::number(pcm.size())));
+            levels[i] = levelDb(pcm, pcm.size() / 4, pcm.size() * 3 / 4);
+        }
+        const auto near = [](double a, double b) { return std::abs(a - b) <= 0.5; };
+        QVERIFY2(near(levels[0] - levels[1], firstGain - secondGain),
+                 qPrintable(QStringLiteral("%1 dB and %2 dB").arg(levels[0]).arg(levels[1])));
+        QVERIFY2(near(levels[0], untouched + firstGain), qPrintable(QString::number(levels[0])));
+        QVERIFY2(near(levels[1], untouched + secondGain), qPrintable(QString::number(levels[1])));
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -103,6 +104,10 @@ private Q_SLOTS:
         c->shuffle = false;
         c->repeatMode = AppController::RepeatMode::Off;
         c->message.clear();
+        // The engine takes them again at the next open.
+        c->gapless = true;
+        c->levelling = MpvPlayer::Levelling::Track;
+        c->notify();
     }
 
     void cleanup() { await(c->audio->stop()); }
@@ -360,6 +365,11 @@ private Q_SLOTS:
                                 << QStringList{"repeatModeChanged"};
         QTest::newRow("volume") << Change([](AppController* c) { await(c->setVolume(0.5)); })
                                 << QStringList{"volumeChanged"};
+        QTest::newRow("levelling")
+            << Change([](AppController* c) { await(c->setLevelling(MpvPlayer::Levelling::Album)); })
+            << QStringList{"levellingChanged"};
+        QTest::newRow("gapless") << Change([](AppController* c) { await(c->setGapless(false)); })
+                                 << QStringList{"gaplessChanged"};
         QTest::newRow("sleep timer")
             << Change([](AppController* c) { c->sleep(30); }) << QStringList{"sleepAtTextChanged"};
         QTest::newRow("the queue") << Change([](AppController* c) {
@@ -400,6 +410,91 @@ private Q_SLOTS:
         QSignalSpy moved(c, &AppController::positionChanged);
         QTRY_VERIFY_WITH_TIMEOUT(moved.count() >= 2, 10000);
         QCOMPARE(heard.names(), QStringList{"positionChanged"});
+    }
+
+    // A track that ends by itself changes to the next once, whether the
+    // engine went on to it without a gap or it was loaded anew: one listening
+    // event per track played, not skipped; one change of the current track;
+    // one new description for the media controls.
+    void eachTrackChangeHappensOnce_data() {
+        QTest::addColumn<bool>("gapless");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("gapless, through the queue") << true << "queue";
+        QTest::newRow("gapless, repeating the track") << true << "repeat";
+        QTest::newRow("gapless, shuffled") << true << "shuffle";
+        QTest::newRow("loaded anew, through the queue") << false << "queue";
+    }
+    void eachTrackChangeHappensOnce() {
+        QFETCH(bool, gapless);
+        QFETCH(QString, order);
+        await(c->setGapless(gapless));
+        QList<Track> queue{m_short[0], m_short[1], m_short[2]};
+        if (order == "repeat") {
+            c->repeatMode = AppController::RepeatMode::One;
+            queue = {m_short[0]};
+        }
+        c->shuffle = order == "shuffle";
+        QSet<QString> before;
+        c->events.forEach([&](const ListeningEvent& e) { before.insert(e.id()); });
+        QSignalSpy advanced(c->audio->player(), &MpvPlayer::advanced);
+        int descriptions = 0;
+        int mismatched = 0;
+        const QObject checks; // ends the checks still waiting when the test ends
+        connect(c->audio, &TavuneAudio::nowPlayingChanged, this, [&] {
+            // A new description has no duration yet; the player's report
+            // of it republishes the same one.
+            if (c->audio->nowPlaying() && !c->audio->nowPlaying()->durationUs)
+                ++descriptions;
+            // The media controls read the description with the current
+            // track's record once the event loop comes round.
+            QTimer::singleShot(0, &checks, [&] {
+                if (c->audio->nowPlaying() && c->current &&
+                    c->audio->nowPlaying()->id != c->current->id())
+                    ++mismatched;
+            });
+        });
+
+        play(queue.first(), queue);
+        QSignalSpy currentIds(c, &AppController::currentIdChanged);
+        // Three tracks play; each gets a second of listening so that its
+        // event is kept when the next one starts.
+        QSet<QString> opened;
+        const auto watch = [&] {
+            if (c->eventId && !opened.contains(*c->eventId)) {
+                opened.insert(*c->eventId);
+                c->listened = 1;
+            }
+            return opened.size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(watch(), 3, 20000);
+        await(c->togglePlay()); // pauses, keeping the third track's event
+        disconnect(c->audio, &TavuneAudio::nowPlayingChanged, this, nullptr);
+        c->shuffle = false;
+        c->repeatMode = AppController::RepeatMode::Off;
+        await(c->setGapless(true));
+
+        QStringList played;
+        c->events.forEach([&](const ListeningEvent& e) {
+            if (!before.contains(e.id())) {
+                played << e.trackId();
+                QVERIFY2(!e.skipped(), qPrintable(e.trackId()));
+            }
+        });
+        QCOMPARE(played.size(), 3);
+        int changes = 0;
+        for (int i = 1; i < played.size(); ++i)
+            changes += played[i] != played[i - 1];
+        if (order == "queue")
+            QCOMPARE(played, (QStringList{"short-0", "short-1", "short-2"}));
+        else if (order == "repeat")
+            QCOMPARE(played, (QStringList{"short-0", "short-0", "short-0"}));
+        else
+            QCOMPARE(changes, 2);
+        QCOMPARE(descriptions, 3);
+        QCOMPARE(mismatched, 0);
+        QCOMPARE(currentIds.count(), changes);
+        QCOMPARE(advanced.count(), gapless ? 2 : 0);
+        QCOMPARE(c->current->id(), played.last());
     }
 
     void theSleepTimer() {
