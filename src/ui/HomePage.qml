@@ -39,13 +39,17 @@ ScrollPage {
         color: Theme.surface
         radius: 16
         height: page.featureHeight
-        RowLayout {
+        // Narrow tiles put the icon above the words, so a long word such
+        // as "Оригинальное" keeps the whole width instead of being cut.
+        GridLayout {
             id: featureRow
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             anchors.margins: 18
-            spacing: 14
+            columns: feature.width < 220 ? 1 : 2
+            columnSpacing: 14
+            rowSpacing: 10
             Icon {
                 symbol: feature.symbol
                 size: 26

@@ -803,6 +803,9 @@ private Q_SLOTS:
                 }
             }
             const QString where = QStringLiteral("%1 in %2 px").arg(text).arg(room);
+            // The page's own titles lose no word at these widths: narrow
+            // tiles give the words the room the icon took beside them.
+            QVERIFY2(wordsFit, qPrintable(where));
             QCOMPARE(title->property("lineCount").toInt(), wordsFit ? lines : 1);
             QVERIFY2(title->property("truncated").toBool() == !wordsFit, qPrintable(where));
             QVERIFY2(title->property("contentWidth").toReal() <= room + 0.5, qPrintable(where));
