@@ -1,5 +1,6 @@
 #include "async/tasks.h"
 #include "net/routes.h"
+#include "platform/windowgeometry.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
 #include "support/fakeserver.h"
