@@ -7,6 +7,7 @@
 #include "mpris.h"
 #include "platform/graphicspreload.h"
 #include "platform/singleinstance.h"
+#include "platform/windowgeometry.h"
 #include "tavunetheme.h"
 
 #include <QCommandLineParser>
@@ -198,6 +199,11 @@ int main(int argc, char* argv[]) {
     QQmlApplicationEngine engine;
     // The window's modules live in the resources, under qrc:/Tavune.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // The window opens where the last run left it; the first run, at its own size.
+    Preferences preferences;
+    const std::optional<WindowGeometry> savedPlace = WindowGeometry::load(preferences);
+    if (savedPlace)
+        engine.setInitialProperties(savedPlace->windowProperties());
     engine.load(QUrl(QStringLiteral("qrc:/Tavune/TavuneApp.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
@@ -210,6 +216,31 @@ int main(int argc, char* argv[]) {
         printMappedMark(window);
     if (window)
         new FirstInput(window, [&player] { player.startEngine(); });
+    if (window && savedPlace)
+        savedPlace->applyState(*window);
+    // Followed as it moves, since a maximised window no longer tells the
+    // place it goes back to; saved when it closes.
+    auto place = std::make_shared<WindowGeometry>(
+        savedPlace.value_or(WindowGeometry{window ? window->geometry() : QRect(), false}));
+    const auto savePlace = [place, &preferences] {
+        try {
+            place->save(preferences);
+        } catch (const PlatformError& e) {
+            qWarning("tavune: the window's place could not be saved: %s", e.what());
+        }
+    };
+    if (window) {
+        const auto follow = [window, place] { *place = WindowGeometry::of(*window, *place); };
+        QObject::connect(window, &QWindow::xChanged, window, follow);
+        QObject::connect(window, &QWindow::yChanged, window, follow);
+        QObject::connect(window, &QWindow::widthChanged, window, follow);
+        QObject::connect(window, &QWindow::heightChanged, window, follow);
+        QObject::connect(window, &QWindow::windowStateChanged, window, follow);
+        QObject::connect(window, &QWindow::visibleChanged, window, [savePlace](bool visible) {
+            if (!visible)
+                savePlace();
+        });
+    }
     const auto raise = [window] {
         if (!window)
             return;
@@ -225,6 +256,7 @@ int main(int argc, char* argv[]) {
 
     quitOnTermination();
     const int rc = QGuiApplication::exec();
+    savePlace();
     // The last seconds listened are stored before anything closes.
     QCoro::Task<> finishing = controller.finish();
     QCoro::waitFor(finishing);

@@ -128,12 +128,19 @@ void AppController::subscribeToPlayer() {
 QCoro::Task<> AppController::savePlayback() {
     if (switchingAccount)
         co_return;
+    detach(_savePlaybackState(), "saving the playback state");
     co_await _checkpoint(false);
     detach(sync(), "synchronising after saving playback");
 }
 
 QCoro::Task<> AppController::finish() {
     ticker.stop();
+    try {
+        QCoro::Task<> remembering = _savePlaybackState();
+        co_await remembering;
+    } catch (const std::exception& e) {
+        qCWarning(lcController) << "the playback state could not be stored:" << e.what();
+    }
     try {
         co_await _checkpoint(false);
     } catch (const std::exception& e) {
@@ -178,6 +185,8 @@ void AppController::close() {
         sleepTimer->stop();
     if (noticeTimer)
         noticeTimer->stop();
+    // Posted before the store closes, so it is written first.
+    detach(_savePlaybackState(), "saving the playback state");
     if (store)
         detach(store->close(), "closing the store");
     http->close();
@@ -191,6 +200,10 @@ void AppController::tick() {
     if (playing && !buffering && current && eventId)
         listened += 1.0;
     ++ticks;
+    // Where the track is, kept every few seconds: a killed player comes
+    // back near the place it was stopped.
+    if (playing && ticks % 5 == 0)
+        rememberPlayback();
     if (ticks % 30 == 0) {
         // Checkpoint, then send; a failed checkpoint sends nothing and says nothing.
         detach(

@@ -209,6 +209,11 @@ public:
     bool checkpointFailed = false;
     // Play was asked for before start-up was done.
     bool playWhenReady = false;
+    // Where the track brought back from the last run stopped: it is not
+    // opened in the engine until play is asked for, and then starts here.
+    std::optional<double> resumeAt;
+    // Writes the queue and the sound settings a moment after they change.
+    QTimer* playbackSaveTimer = nullptr;
     double listened = 0;
     int ticks = 0;
     int playSerial = 0;
@@ -252,6 +257,15 @@ public:
     static QCoro::Task<> dropLoad(std::unique_ptr<StoreLoad> load);
     QCoro::Task<> _seedDemo();
     QCoro::Task<> savePlayback();
+    // The queue, the current track and where it is, and the sound settings
+    // of the account, kept in its store so the next start comes back to them.
+    [[nodiscard]] Json playbackState() const;
+    // Takes back what playbackState() kept, paused; tracks the library no
+    // longer holds are left out.
+    void restorePlayback(const Json& saved);
+    // Saves the playback state soon, once changes settle.
+    void rememberPlayback();
+    QCoro::Task<> _savePlaybackState();
     // Lets go of the player, the timers, the network and the store, then
     // waits (up to 5 s) for the operations still under way to end: they hold
     // this controller in their frames, and with the client closed their
@@ -293,7 +307,7 @@ public:
     // request came meanwhile, starts a listening event when `listening` and
     // gives the engine the listener's volume and speed.
     QCoro::Task<> _openAndPlay(StreamSource source, Track track, QString album, int serial,
-                               bool listening);
+                               bool listening, double startAt = 0);
 
     // ---- Library refresh and offline sync
     QCoro::Task<> refresh(bool force = false);
@@ -328,8 +342,11 @@ public:
     QCoro::Task<> uploadFiles();
 
     // ---- Playback
-    QCoro::Task<> playTrack(Track track, std::optional<QList<Track>> from = std::nullopt);
-    QCoro::Task<> _playTrackNow(Track track, std::optional<QList<Track>> from, int serial);
+    // `startAt` seconds into the track (a track resumed from the last run).
+    QCoro::Task<> playTrack(Track track, std::optional<QList<Track>> from = std::nullopt,
+                            double startAt = 0);
+    QCoro::Task<> _playTrackNow(Track track, std::optional<QList<Track>> from, int serial,
+                                double startAt = 0);
     QCoro::Task<> next(bool ended = false);
     QCoro::Task<> previous();
     QCoro::Task<> seek(double seconds);

@@ -2,6 +2,8 @@
 #include "controller/appcontroller.h"
 
 #include <QCoroFuture>
+#include <QCoroSignal>
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QUuid>
 
@@ -71,12 +73,13 @@ const Track* AppController::trackById(const QString& id) const {
 
 // ------------------------------------------------------------- play requests
 
-QCoro::Task<> AppController::playTrack(Track track, std::optional<QList<Track>> from) {
+QCoro::Task<> AppController::playTrack(Track track, std::optional<QList<Track>> from,
+                                       double startAt) {
     if (switchingAccount)
         co_return;
     const int serial = ++playSerial;
-    std::function<QCoro::Task<>()> step = [this, track, from, serial] {
-        return _playTrackNow(track, from, serial);
+    std::function<QCoro::Task<>()> step = [this, track, from, serial, startAt] {
+        return _playTrackNow(track, from, serial, startAt);
     };
     // (Named first: see async/tasks.h.)
     QCoro::Task<> chained = onPlayChain(std::move(step));
@@ -104,9 +107,12 @@ QCoro::Task<> AppController::onPlayChain(std::function<QCoro::Task<>()> step) {
 }
 
 QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Track>> from,
-                                           int serial) {
+                                           int serial, double startAt) {
     if (serial != playSerial)
         co_return;
+    // Whatever plays now, the track brought back from the last run is no
+    // longer waiting to be opened.
+    resumeAt.reset();
     track = latest(track);
     if (!track.localPath() && !(online && !demo)) {
         notice(kOffline);
@@ -133,10 +139,11 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
         queue = std::move(next);
     }
     current = track;
-    position = 0;
+    position = startAt;
     duration = track.durationSeconds();
     buffering = true;
     notify();
+    rememberPlayback();
 
     try {
         StreamSource source;
@@ -146,7 +153,7 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
             source = co_await _streamSource(routes::trackStream(server, track.id()));
         if (serial != playSerial)
             co_return;
-        QCoro::Task<> opening = _openAndPlay(source, track, track.album(), serial, true);
+        QCoro::Task<> opening = _openAndPlay(source, track, track.album(), serial, true, startAt);
         co_await opening;
     } catch (...) {
         noticeFailure();
@@ -159,14 +166,31 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
 }
 
 QCoro::Task<> AppController::_openAndPlay(StreamSource source, Track track, QString album,
-                                          int serial, bool listening) {
+                                          int serial, bool listening, double startAt) {
     // Before the source loads, so its first samples already play as chosen.
     co_await audio->player()->setLevelling(levelling);
     co_await audio->player()->setGapless(gapless);
+    // The engine can seek only once the source plays, so it plays from the
+    // start for a moment: silent until it is where it should start.
+    if (startAt > 0)
+        co_await audio->player()->setVolume(0);
     co_await audio->open(source.url, track.id(), track.title(), track.artist(), album,
                          source.headers);
     if (serial != playSerial)
         co_return;
+    if (startAt > 0) {
+        MpvPlayer* player = audio->player();
+        const QDeadlineTimer deadline(5000);
+        while (player->state().positionUs <= 0 && !deadline.hasExpired()) {
+            auto moved =
+                qCoro(player, &MpvPlayer::positionChanged,
+                      std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
+            co_await moved;
+        }
+        if (serial != playSerial)
+            co_return;
+        co_await audio->seek(std::llround(startAt * 1000) * 1000);
+    }
     if (listening) {
         eventId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         playedAt = QDateTime::currentDateTimeUtc();
@@ -276,6 +300,7 @@ QCoro::Task<> AppController::_advanceTo(Track track, int serial, std::optional<Q
     playedAt = QDateTime::currentDateTimeUtc();
     listened = 0;
     notify();
+    rememberPlayback();
     detach(_handNext(serial), "handing the engine the track that follows");
     co_await storing;
 }
@@ -298,6 +323,14 @@ QCoro::Task<> AppController::previous() {
 
 QCoro::Task<> AppController::seek(double seconds) {
     const double clamped = std::clamp(seconds, 0.0, std::max(duration, 0.0));
+    // Nothing is open yet: it starts there when played.
+    if (resumeAt) {
+        resumeAt = clamped;
+        position = clamped;
+        notify();
+        rememberPlayback();
+        co_return;
+    }
     const qint64 ms = std::llround(clamped * 1000);
     co_await audio->seek(ms * 1000);
 }
@@ -313,6 +346,11 @@ QCoro::Task<> AppController::togglePlay() {
             co_await playTrack(tracks.first(), tracks);
         co_return;
     }
+    // The track of the last run is opened only now, at the place it was left.
+    if (resumeAt) {
+        co_await playTrack(*current, std::nullopt, *resumeAt);
+        co_return;
+    }
     co_await audio->player()->playOrPause();
     // The player reports the new state later; its own record is current now.
     if (!audio->player()->state().playing) {
@@ -326,6 +364,7 @@ QCoro::Task<> AppController::togglePlay() {
 void AppController::toggleShuffle() {
     shuffle = !shuffle;
     notify();
+    rememberPlayback();
     handNextAgain();
 }
 
@@ -334,6 +373,7 @@ void AppController::cycleRepeat() {
                  : repeatMode == RepeatMode::All ? RepeatMode::One
                                                  : RepeatMode::Off;
     notify();
+    rememberPlayback();
     handNextAgain();
 }
 
@@ -341,6 +381,7 @@ QCoro::Task<> AppController::setGapless(bool on) {
     gapless = on;
     co_await audio->player()->setGapless(on);
     notify();
+    rememberPlayback();
     handNextAgain();
 }
 
@@ -348,18 +389,21 @@ QCoro::Task<> AppController::setLevelling(MpvPlayer::Levelling mode) {
     levelling = mode;
     co_await audio->player()->setLevelling(mode);
     notify();
+    rememberPlayback();
 }
 
 QCoro::Task<> AppController::setVolume(double v) {
     volume = v;
     co_await audio->player()->setVolume(v * 100);
     notify();
+    rememberPlayback();
 }
 
 QCoro::Task<> AppController::setSpeed(double rate) {
     speed = rate;
     co_await audio->player()->setRate(rate);
     notify();
+    rememberPlayback();
 }
 
 QCoro::Task<> AppController::setEq(QString name) {
@@ -375,6 +419,7 @@ QCoro::Task<> AppController::setEq(QString name) {
     }
     eqPreset = name;
     notify();
+    rememberPlayback();
 }
 
 void AppController::sleep(int minutes) {
@@ -396,4 +441,91 @@ void AppController::sleep(int minutes) {
         sleepTimer->start(std::chrono::minutes(minutes));
     }
     notify();
+}
+
+// ------------------------------------------------------------- playback across runs
+
+Json AppController::playbackState() const {
+    JsonArray ids;
+    ids.reserve(std::size_t(queue.size()));
+    for (const Track& t : std::as_const(queue))
+        ids.emplace_back(t.id());
+    return Json(JsonObject{
+        {QStringLiteral("queue"), Json(std::move(ids))},
+        {QStringLiteral("current"), current ? Json(current->id()) : Json()},
+        {QStringLiteral("position"), Json(resumeAt.value_or(position))},
+        {QStringLiteral("volume"), Json(volume)},
+        {QStringLiteral("shuffle"), Json(shuffle)},
+        {QStringLiteral("repeat"), Json(int(repeatMode))},
+        {QStringLiteral("speed"), Json(speed)},
+        {QStringLiteral("eq"), Json(eqPreset)},
+        {QStringLiteral("gapless"), Json(gapless)},
+        {QStringLiteral("levelling"), Json(int(levelling))},
+    });
+}
+
+void AppController::restorePlayback(const Json& saved) {
+    if (!saved.isObject())
+        return;
+    // Each value is taken only when it is one the player could have saved:
+    // anything else keeps what a first start has.
+    const Json& v = saved[u"volume"];
+    if (v.isNumber())
+        volume = std::clamp(v.toDouble(), 0.0, 1.0);
+    if (const Json& s = saved[u"shuffle"]; s.isBool())
+        shuffle = s.toBool();
+    if (const Json& r = saved[u"repeat"]; r.isInteger() && r.toInt64() >= 0 && r.toInt64() <= 2)
+        repeatMode = RepeatMode(r.toInt64());
+    if (const Json& r = saved[u"speed"]; r.isNumber() && r.toDouble() > 0)
+        speed = r.toDouble();
+    if (const Json& g = saved[u"gapless"]; g.isBool())
+        gapless = g.toBool();
+    if (const Json& l = saved[u"levelling"]; l.isInteger() && l.toInt64() >= 0 && l.toInt64() <= 2)
+        levelling = MpvPlayer::Levelling(l.toInt64());
+    if (const Json& e = saved[u"eq"]; e.isString() && e.toString() != eqPreset) {
+        // Shown at once; the engine gets the filter as soon as it is up.
+        for (const auto& [preset, af] : eqPresets())
+            if (preset == e.toString()) {
+                eqPreset = preset;
+                detach(setEq(preset), "applying the saved equaliser");
+            }
+    }
+    // Tracks gone from the library since are left out.
+    QList<Track> restored;
+    for (const Json& id : saved[u"queue"].toArray())
+        if (const Track* t = id.isString() ? trackById(id.toString()) : nullptr)
+            restored.append(*t);
+    queue = std::move(restored);
+    const Json& currentId = saved[u"current"];
+    const Track* t = currentId.isString() ? trackById(currentId.toString()) : nullptr;
+    if (!t)
+        return;
+    current = *t;
+    duration = t->durationSeconds();
+    position = std::clamp(saved[u"position"].toDouble(), 0.0, std::max(duration, 0.0));
+    resumeAt = position;
+}
+
+void AppController::rememberPlayback() {
+    if (!playbackSaveTimer) {
+        playbackSaveTimer = new QTimer(this);
+        playbackSaveTimer->setSingleShot(true);
+        playbackSaveTimer->setTimerType(Qt::VeryCoarseTimer);
+        connect(playbackSaveTimer, &QTimer::timeout, this,
+                [this] { detach(_savePlaybackState(), "saving the playback state"); });
+    }
+    playbackSaveTimer->start(std::chrono::seconds(2));
+}
+
+QCoro::Task<> AppController::_savePlaybackState() {
+    // Until the account's store is read, or while another account's is
+    // being opened, what is here is not this store's to keep.
+    if (!store || !ready || switchingAccount)
+        co_return;
+    if (playbackSaveTimer)
+        playbackSaveTimer->stop();
+    const StoreUse use(*this);
+    QCoro::Task<> writing =
+        store->write(QString::fromLatin1(LocalStore::playbackKey), playbackState());
+    co_await writing;
 }

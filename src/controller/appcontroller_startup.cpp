@@ -374,6 +374,11 @@ QCoro::Task<> AppController::_loadStore(std::unique_ptr<StoreLoad> load) {
             store->read(QString::fromLatin1(LocalStore::refusedKey));
         const std::optional<Json> refused = co_await reading;
         refusedActions = refused && refused->isArray() ? int(refused->toArray().size()) : 0;
+        QCoro::Task<std::optional<Json>> readingPlayback =
+            store->read(QString::fromLatin1(LocalStore::playbackKey));
+        const std::optional<Json> playback = co_await readingPlayback;
+        if (playback)
+            restorePlayback(*playback);
     } catch (const StoreError& e) {
         if (!e.unusableFile())
             throw;

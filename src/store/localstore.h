@@ -151,6 +151,9 @@ public:
     // Gives how many the list holds now.
     QCoro::Task<qsizetype> setAsideRefused(PendingAction action, int status);
     static constexpr auto refusedKey = "refused";
+    // The cache key of the player's queue and sound settings, as they were
+    // last left.
+    static constexpr auto playbackKey = "playback";
     // Queues the actions still readable in a file set aside (setAside), in
     // their order there, after those of this store, in one transaction in
     // its turn. Reading stops at the first damaged page of the old queue;

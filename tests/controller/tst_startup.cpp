@@ -1,5 +1,6 @@
 #include "async/tasks.h"
 #include "net/routes.h"
+#include "platform/windowgeometry.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
 #include "support/fakeserver.h"
@@ -113,6 +114,12 @@ void damage(const QString& folder, const QString& how) {
 
 Q_DECLARE_METATYPE(MakeError)
 
+// A change a listener makes, and the value it leaves.
+using Change = std::function<void(AppController&)>;
+using Reading = std::function<QVariant(const AppController&)>;
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Reading)
+
 class TestStartup : public QObject {
     Q_OBJECT
 
@@ -159,6 +166,145 @@ private Q_SLOTS:
 
         QCOMPARE(readKey(h.demoDir(), "tracks")->toArray().size(), std::size_t(6));
         QCOMPARE(readKey(h.demoDir(), "mixes")->toArray().size(), std::size_t(2));
+    }
+
+    void aRestartKeepsEachSoundSetting_data() {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<Reading>("reading");
+        QTest::addColumn<QVariant>("firstStart");
+        QTest::addColumn<QVariant>("afterRestart");
+        QTest::newRow("volume") << Change([](AppController& c) {
+            await(c.setVolume(0.4));
+        }) << Reading([](const AppController& c) { return QVariant(c.volume); })
+                                << QVariant(0.75) << QVariant(0.4);
+        QTest::newRow("shuffle") << Change([](AppController& c) {
+            c.toggleShuffle();
+        }) << Reading([](const AppController& c) { return QVariant(c.shuffle); })
+                                 << QVariant(false) << QVariant(true);
+        QTest::newRow("repeat") << Change([](AppController& c) {
+            c.cycleRepeat();
+            c.cycleRepeat();
+        }) << Reading([](const AppController& c) { return QVariant(int(c.repeatMode)); })
+                                << QVariant(int(AppController::RepeatMode::Off))
+                                << QVariant(int(AppController::RepeatMode::One));
+        QTest::newRow("speed") << Change([](AppController& c) { await(c.setSpeed(1.25)); })
+                               << Reading([](const AppController& c) { return QVariant(c.speed); })
+                               << QVariant(1.0) << QVariant(1.25);
+        QTest::newRow("equaliser")
+            << Change([](AppController& c) { await(c.setEq(QStringLiteral("Бас"))); })
+            << Reading([](const AppController& c) { return QVariant(c.eqPreset); })
+            << QVariant(QStringLiteral("Выключен")) << QVariant(QStringLiteral("Бас"));
+        QTest::newRow("gapless") << Change([](AppController& c) {
+            await(c.setGapless(false));
+        }) << Reading([](const AppController& c) { return QVariant(c.gapless); })
+                                 << QVariant(true) << QVariant(false);
+        QTest::newRow("levelling")
+            << Change([](AppController& c) { await(c.setLevelling(MpvPlayer::Levelling::Album)); })
+            << Reading([](const AppController& c) { return QVariant(int(c.levelling)); })
+            << QVariant(int(MpvPlayer::Levelling::Track))
+            << QVariant(int(MpvPlayer::Levelling::Album));
+    }
+
+    void aRestartKeepsEachSoundSetting() {
+        QFETCH(Change, change);
+        QFETCH(Reading, reading);
+        QFETCH(QVariant, firstStart);
+        QFETCH(QVariant, afterRestart);
+        ControllerHarness h;
+        AppController& first = h.start();
+        QCOMPARE(reading(first), firstStart);
+        change(first);
+        QCOMPARE(reading(first), afterRestart);
+        h.stop();
+        AppController& second = h.start();
+        QCOMPARE(reading(second), afterRestart);
+        // And again, with nothing changed in between.
+        h.stop();
+        QCOMPARE(reading(h.start()), afterRestart);
+    }
+
+    // The track comes back paused where it was left, without a sound or a
+    // listening until play is pressed, and then plays on from there.
+    void aRestartComesBackToTheTrackPausedWhereItWasLeft() {
+        ControllerHarness h;
+        AppController& first = h.start();
+        QVERIFY(!first.current && first.queue.isEmpty() && first.position == 0);
+        const QList<Track> queue{first.tracks[1], first.tracks[3], first.tracks[4]};
+        await(first.playTrack(first.tracks[3], queue));
+        QTRY_VERIFY(first.playing && !first.buffering);
+        await(first.seek(9.0));
+        QTRY_VERIFY(first.position >= 9.0);
+        await(first.togglePlay());
+        QTRY_VERIFY(!first.playing);
+        const double left = first.position;
+        h.stop();
+
+        AppController& c = h.start();
+        QCOMPARE(ids(c.queue), QStringList({"demo-1", "demo-3", "demo-4"}));
+        QCOMPARE(c.currentId(), QStringLiteral("demo-3"));
+        QCOMPARE(c.position, left);
+        QCOMPARE(c.duration, 24.0);
+        QVERIFY(!c.playing);
+        QVERIFY(!c.audio->player()->state().playing);
+        QVERIFY(!c.eventId);
+        const qsizetype stored = c.events.size();
+
+        await(c.togglePlay());
+        QTRY_VERIFY(c.playing && !c.buffering);
+        QVERIFY(c.eventId);
+        QTRY_VERIFY(c.audio->player()->state().positionUs >= qint64(left * 1e6));
+        QTRY_VERIFY(c.position >= left);
+        QVERIFY2(c.position >= left && c.position < left + 5,
+                 qPrintable(QString::number(c.position)));
+        QCOMPARE(c.currentId(), QStringLiteral("demo-3"));
+        QCOMPARE(ids(c.queue), QStringList({"demo-1", "demo-3", "demo-4"}));
+        QCOMPARE(c.events.size(), stored);
+        await(c.togglePlay());
+    }
+
+    // A seek before play moves where the restored track will start.
+    void aSeekBeforePlayMovesTheRestoredStart() {
+        ControllerHarness h;
+        AppController& first = h.start();
+        await(first.playTrack(first.tracks[0], first.tracks));
+        QTRY_VERIFY(first.playing && !first.buffering);
+        await(first.togglePlay());
+        QTRY_VERIFY(!first.playing);
+        h.stop();
+        AppController& c = h.start();
+        await(c.seek(15.0));
+        QCOMPARE(c.position, 15.0);
+        QVERIFY(!c.audio->player()->state().playing);
+        h.stop();
+        AppController& again = h.start();
+        QCOMPARE(again.position, 15.0);
+        await(again.togglePlay());
+        QTRY_VERIFY(again.audio->player()->state().positionUs >= 15'000'000);
+        await(again.togglePlay());
+    }
+
+    void aTrackGoneFromTheLibraryIsNotRestored() {
+        ControllerHarness h;
+        AppController& first = h.start();
+        await(first.playTrack(first.tracks[2],
+                              QList<Track>{first.tracks[0], first.tracks[2], first.tracks[4]}));
+        QTRY_VERIFY(first.playing && !first.buffering);
+        await(first.togglePlay());
+        QTRY_VERIFY(!first.playing);
+        first.tracks.removeAt(2);
+        first.indexTracks();
+        await(first._persistTracks());
+        h.stop();
+
+        AppController& c = h.start();
+        QCOMPARE(c.tracks.size(), 5);
+        QCOMPARE(ids(c.queue), QStringList({"demo-0", "demo-4"}));
+        QVERIFY(!c.current && !c.resumeAt);
+        // Play starts the library as a first start does.
+        await(c.togglePlay());
+        QCOMPARE(c.currentId(), QStringLiteral("demo-0"));
+        QTRY_VERIFY(c.playing);
+        await(c.togglePlay());
     }
 
     void secondStartLoadsTheStoreAndKeepsALike() {

@@ -1,5 +1,6 @@
 #include "firstinput.h"
 #include "platform/graphicspreload.h"
+#include "platform/windowgeometry.h"
 #include "shellwindow.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
@@ -14,6 +15,7 @@
 #include <QLibraryInfo>
 #include <QPluginLoader>
 #include <QPointer>
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlProperty>
 #include <QResource>
@@ -136,6 +138,59 @@ private Q_SLOTS:
         c->playing = false;
         c->buffering = false;
         c->position = 0;
+    }
+
+    void theWindowOpensWhereItWasLeft_data() {
+        QTest::addColumn<QRect>("normal");
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("moved and resized") << QRect(100, 60, 1000, 650) << false;
+        QTest::newRow("maximised") << QRect(100, 60, 1000, 650) << true;
+    }
+
+    // The place is the program's, in its preferences; the next window is
+    // made with it as main() makes it.
+    void theWindowOpensWhereItWasLeft() {
+        QFETCH(QRect, normal);
+        QFETCH(bool, maximized);
+        const QString file = m_harness.preferencesFile() + QStringLiteral(".window");
+        QFile::remove(file);
+        Preferences preferences(file);
+        QVERIFY(!WindowGeometry::load(preferences));
+        QQuickWindow* first = w->window();
+        first->setGeometry(normal);
+        QTRY_COMPARE(first->geometry(), normal);
+        WindowGeometry place = WindowGeometry::of(*first, {});
+        if (maximized) {
+            first->showMaximized();
+            QTRY_VERIFY(first->windowStates().testFlag(Qt::WindowMaximized));
+            place = WindowGeometry::of(*first, place);
+        }
+        place.save(preferences);
+        w.reset();
+
+        const std::optional<WindowGeometry> saved = WindowGeometry::load(preferences);
+        QVERIFY(saved);
+        QCOMPARE(saved->normal, normal);
+        QCOMPARE(saved->maximized, maximized);
+        controllerProvider::bind(c);
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties(saved->windowProperties());
+        engine.load(QUrl(QStringLiteral("qrc:/Tavune/TavuneApp.qml")));
+        QVERIFY(!engine.rootObjects().isEmpty());
+        auto* again = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        saved->applyState(*again);
+        QVERIFY(QTest::qWaitForWindowExposed(again));
+        if (maximized) {
+            QTRY_VERIFY(again->windowStates().testFlag(Qt::WindowMaximized));
+        } else {
+            QCOMPARE(again->geometry(), normal);
+            QVERIFY(!again->windowStates().testFlag(Qt::WindowMaximized));
+        }
+        // Maximised and back, it goes to the saved place.
+        again->showNormal();
+        QTRY_COMPARE(again->geometry(), normal);
+        controllerProvider::unbind();
     }
 
     void theFontsTravelWithTheProgram() {
