@@ -130,6 +130,22 @@ private Q_SLOTS:
         m_elsewhere.reset();
     }
 
+    // The two settings start as on (notifications) and off (playing on),
+    // and are kept in the preferences file, where the next start reads them.
+    void settingsAreKeptInThePreferences() {
+        QVERIFY(m_c->trackNotifications());
+        QVERIFY(!m_c->keepPlayingAfterClose());
+        m_c->setTrackNotifications(false);
+        m_c->setKeepPlayingAfterClose(true);
+        const Preferences file(m_harness.preferencesFile());
+        QCOMPARE(file.value(prefkeys::trackNotifications), QStringLiteral("false"));
+        QCOMPARE(file.value(prefkeys::keepPlayingAfterClose), QStringLiteral("true"));
+        Preferences(m_harness.preferencesFile())
+            .setValue(prefkeys::trackNotifications, QStringLiteral("true"));
+        QVERIFY(m_c->trackNotifications());
+        m_c->setKeepPlayingAfterClose(false);
+    }
+
     // A change while the window is elsewhere shows one card with the
     // track's title, artist and cover; the next change replaces that card.
     void aChangeInTheBackgroundIsNotified() {
