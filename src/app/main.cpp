@@ -1,6 +1,7 @@
 #include "async/tasks.h"
 #include "audio/mpvplayer.h"
 #include "audio/tavuneaudio.h"
+#include "backgroundplay.h"
 #include "controller/appcontroller.h"
 #include "covercache.h"
 #include "firstinput.h"
@@ -9,6 +10,7 @@
 #include "platform/singleinstance.h"
 #include "platform/windowgeometry.h"
 #include "tavunetheme.h"
+#include "tracknotifier.h"
 
 #include <QCommandLineParser>
 #include <QDBusConnection>
@@ -241,18 +243,15 @@ int main(int argc, char* argv[]) {
                 savePlace();
         });
     }
-    const auto raise = [window] {
-        if (!window)
-            return;
-        if (window->visibility() == QWindow::Minimized)
-            window->showNormal();
-        window->show();
-        window->raise();
-        window->requestActivate();
-    };
+    // Closing the window may leave the music playing with the window hidden;
+    // a second start and the media controls bring it back.
+    BackgroundPlay background(&controller, window, [] { QGuiApplication::quit(); });
+    const auto raise = [&background] { background.raise(); };
     instance.onRaise = raise;
     MprisService mpris(&controller, &covers, {raise, [] { QGuiApplication::quit(); }});
     mpris.registerOn(QDBusConnection::sessionBus());
+    TrackNotifier notifier(&controller, &covers, window);
+    notifier.useBus(QDBusConnection::sessionBus());
 
     quitOnTermination();
     const int rc = QGuiApplication::exec();

@@ -65,6 +65,11 @@ class AppController : public QObject {
     Q_PROPERTY(bool gapless MEMBER gapless NOTIFY gaplessChanged)
     Q_PROPERTY(MpvPlayer::Levelling levelling MEMBER levelling NOTIFY levellingChanged)
     Q_PROPERTY(bool refreshing MEMBER refreshing NOTIFY refreshingChanged)
+    // Desktop behaviour, kept in the preferences rather than in an account.
+    Q_PROPERTY(bool trackNotifications READ trackNotifications WRITE setTrackNotifications NOTIFY
+                   trackNotificationsChanged)
+    Q_PROPERTY(bool keepPlayingAfterClose READ keepPlayingAfterClose WRITE setKeepPlayingAfterClose
+                   NOTIFY keepPlayingAfterCloseChanged)
     Q_PROPERTY(bool switchingAccount MEMBER switchingAccount NOTIFY switchingAccountChanged)
     Q_PROPERTY(int trackCount READ trackCount NOTIFY trackCountChanged)
     // ---- QML access: lists as models, and values QML cannot read from the fields
@@ -497,6 +502,14 @@ public:
     Q_INVOKABLE void runSleep(int minutes) { sleep(minutes); }
     Q_INVOKABLE void startSetGapless(bool on);
     Q_INVOKABLE void startSetLevelling(int mode);
+    // A desktop notification at each track change while the window is not
+    // the active one (on unless turned off).
+    [[nodiscard]] bool trackNotifications() const;
+    void setTrackNotifications(bool on);
+    // Closing the window while music plays hides it and the music goes on
+    // (off unless turned on).
+    [[nodiscard]] bool keepPlayingAfterClose() const;
+    void setKeepPlayingAfterClose(bool on);
     Q_INVOKABLE QStringList eqPresetNames() const;
     Q_INVOKABLE QString clockText(double seconds) const;
     // The queue as it is now, each entry as the library has it, in a list
@@ -596,6 +609,8 @@ Q_SIGNALS:
     void eqPresetChanged();
     void gaplessChanged();
     void levellingChanged();
+    void trackNotificationsChanged();
+    void keepPlayingAfterCloseChanged();
     void refreshingChanged();
     void switchingAccountChanged();
     void trackCountChanged();

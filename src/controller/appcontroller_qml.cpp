@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJSEngine>
 #include <QLocale>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
@@ -233,6 +234,60 @@ void AppController::startSetLevelling(int mode) {
     if (mode < int(MpvPlayer::Levelling::Off) || mode > int(MpvPlayer::Levelling::Album))
         return;
     reported(this, setLevelling(static_cast<MpvPlayer::Levelling>(mode)));
+}
+
+Q_DECLARE_LOGGING_CATEGORY(lcController)
+
+namespace {
+
+// A yes/no preference; its default when it was never set or the file cannot
+// be read.
+bool preferenceFlag(const std::shared_ptr<Preferences>& preferences, const QString& key,
+                    bool fallback) {
+    if (!preferences)
+        return fallback;
+    try {
+        const std::optional<QString> value = preferences->value(key);
+        return value ? *value == u"true" : fallback;
+    } catch (const PlatformError& e) {
+        qCInfo(lcController) << "preference" << key << "read as its default:" << e.what();
+        return fallback;
+    }
+}
+
+void setPreferenceFlag(const std::shared_ptr<Preferences>& preferences, const QString& key,
+                       bool on) {
+    if (!preferences)
+        return;
+    try {
+        preferences->setValue(key, on ? QStringLiteral("true") : QStringLiteral("false"));
+    } catch (const PlatformError& e) {
+        qCWarning(lcController) << "preference" << key << "not kept:" << e.what();
+    }
+}
+
+} // namespace
+
+bool AppController::trackNotifications() const {
+    return preferenceFlag(m_platform.preferences, prefkeys::trackNotifications, true);
+}
+
+void AppController::setTrackNotifications(bool on) {
+    if (on == trackNotifications())
+        return;
+    setPreferenceFlag(m_platform.preferences, prefkeys::trackNotifications, on);
+    Q_EMIT trackNotificationsChanged();
+}
+
+bool AppController::keepPlayingAfterClose() const {
+    return preferenceFlag(m_platform.preferences, prefkeys::keepPlayingAfterClose, false);
+}
+
+void AppController::setKeepPlayingAfterClose(bool on) {
+    if (on == keepPlayingAfterClose())
+        return;
+    setPreferenceFlag(m_platform.preferences, prefkeys::keepPlayingAfterClose, on);
+    Q_EMIT keepPlayingAfterCloseChanged();
 }
 
 QStringList AppController::eqPresetNames() const {

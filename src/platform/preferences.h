@@ -24,8 +24,11 @@ private:
     QString m_file;
 };
 
-// The preferences the player keeps: the signed-in account's server and user.
+// The preferences the player keeps: the signed-in account's server and user,
+// and how the player behaves on the desktop.
 namespace prefkeys {
 inline const QString server = QStringLiteral("server");
 inline const QString username = QStringLiteral("username");
+inline const QString trackNotifications = QStringLiteral("desktop/trackNotifications");
+inline const QString keepPlayingAfterClose = QStringLiteral("desktop/keepPlayingAfterClose");
 } // namespace prefkeys

@@ -250,6 +250,24 @@ ScrollPage {
     }
 
     Card {
+        objectName: "desktopCard"
+        symbol: "tune"
+        title: "На рабочем столе"
+        Switch {
+            objectName: "trackNotificationsSwitch"
+            text: "Уведомления о смене трека"
+            checked: Controller.trackNotifications
+            onToggled: Controller.trackNotifications = checked
+        }
+        Switch {
+            objectName: "keepPlayingSwitch"
+            text: "Продолжать играть после закрытия окна"
+            checked: Controller.keepPlayingAfterClose
+            onToggled: Controller.keepPlayingAfterClose = checked
+        }
+    }
+
+    Card {
         objectName: "storageCard"
         symbol: "offline"
         title: "Офлайн и хранилище"
