@@ -258,12 +258,22 @@ ScrollPage {
             text: "Уведомления о смене трека"
             checked: Controller.trackNotifications
             onToggled: Controller.trackNotifications = checked
+            FocusRing {
+                anchors.fill: parent
+                radius: 8
+                shown: parent.visualFocus
+            }
         }
         Switch {
             objectName: "keepPlayingSwitch"
             text: "Продолжать играть после закрытия окна"
             checked: Controller.keepPlayingAfterClose
             onToggled: Controller.keepPlayingAfterClose = checked
+            FocusRing {
+                anchors.fill: parent
+                radius: 8
+                shown: parent.visualFocus
+            }
         }
     }
 
