@@ -39,7 +39,11 @@ public:
     explicit Heard(AppController* c) {
         const QMetaObject* type = c->metaObject();
         for (int i = type->methodOffset(); i < type->methodCount(); ++i)
-            if (const QMetaMethod m = type->method(i); m.methodType() == QMetaMethod::Signal)
+            // storeReleased tells the controller's own waiters that a store
+            // use ended (the playing state is saved every few seconds); no
+            // binding hears it.
+            if (const QMetaMethod m = type->method(i);
+                m.methodType() == QMetaMethod::Signal && m.name() != "storeReleased")
                 m_spies.emplace_back(QString::fromLatin1(m.name()),
                                      std::make_unique<QSignalSpy>(c, m));
     }
@@ -409,7 +413,8 @@ private Q_SLOTS:
         const Heard heard(c);
         QSignalSpy moved(c, &AppController::positionChanged);
         QTRY_VERIFY_WITH_TIMEOUT(moved.count() >= 2, 10000);
-        QCOMPARE(heard.names(), QStringList{"positionChanged"});
+        QVERIFY2(heard.names() == QStringList{"positionChanged"},
+                 qPrintable(heard.names().join(u',')));
     }
 
     // A track that ends by itself changes to the next once, whether the
