@@ -6,6 +6,7 @@
 //   bench_audio [runs=20] [file.wav]
 
 #include "audio/mpvplayer.h"
+#include "support/await.h"
 #include "support/wav.h"
 
 #include <QCoreApplication>
@@ -19,17 +20,6 @@
 #include <vector>
 
 namespace {
-
-void settle(QCoro::Task<> task) {
-    QEventLoop loop;
-    auto run = [&](QCoro::Task<> t) -> QCoro::Task<> {
-        co_await t;
-        loop.quit();
-    };
-    auto r = run(std::move(task));
-    if (!r.isReady())
-        loop.exec();
-}
 
 struct Timing {
     double sound = -1;  // until the streams say "playing, position > 0"
@@ -72,7 +62,7 @@ Timing timeToSound(MpvPlayer& player, const QString& file) {
     QObject::disconnect(c1);
     QObject::disconnect(c2);
     if (!task.isReady())
-        settle(std::move(task));
+        await(std::move(task));
     return t;
 }
 
@@ -115,14 +105,14 @@ int main(int argc, char** argv) {
     std::vector<double> opened;
     std::vector<double> replacing;
     for (int i = 0; i < runs; ++i) {
-        settle(player.stop());
+        await(player.stop());
         const Timing t = timeToSound(player, file);
         fromStopped.push_back(t.sound);
         opened.push_back(t.opened);
     }
     for (int i = 0; i < runs; ++i)
         replacing.push_back(timeToSound(player, file).sound); // the previous run still plays
-    settle(player.stop());
+    await(player.stop());
 
     if (std::ranges::any_of(fromStopped, [](double v) { return v < 0; }) ||
         std::ranges::any_of(opened, [](double v) { return v < 0; }) ||

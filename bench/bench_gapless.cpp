@@ -11,6 +11,7 @@
 //   bench_gapless [runs=3]
 
 #include "audio/mpvplayer.h"
+#include "support/await.h"
 #include "support/tone.h"
 
 #include <QCoreApplication>
@@ -32,17 +33,6 @@ constexpr int Rate = 44100;
 // fast pcm output has written it all.
 constexpr qint64 FirstLength = 5 * Rate;
 constexpr qint64 SecondLength = Rate;
-
-void settle(QCoro::Task<> task) {
-    QEventLoop loop;
-    auto run = [&](QCoro::Task<> t) -> QCoro::Task<> {
-        co_await t;
-        loop.quit();
-    };
-    auto r = run(std::move(task));
-    if (!r.isReady())
-        loop.exec();
-}
 
 // Runs the event loop until `done` holds, for at most 20 s.
 template <typename Done> bool waitFor(Done done) {
@@ -80,17 +70,17 @@ std::optional<double> playBoth(MpvPlayer& player, const Files& f, bool gapless) 
         if (us > 0 && clock.isValid() && silence < 0)
             silence = double(clock.nsecsElapsed()) / 1e6;
     });
-    settle(player.setGapless(gapless));
-    settle(player.open(f.first));
+    await(player.setGapless(gapless));
+    await(player.open(f.first));
     bool ok = true;
     if (gapless) {
-        settle(player.setNext(f.second));
+        await(player.setNext(f.second));
         ok = waitFor([&] { return advances == 1; });
     } else {
         ok = waitFor([&] { return ended; });
         ended = false;
         clock.start();
-        settle(player.open(f.second));
+        await(player.open(f.second));
     }
     ok = ok && waitFor([&] { return ended; });
     QObject::disconnect(c1);
