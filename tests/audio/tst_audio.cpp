@@ -651,8 +651,14 @@ private Q_SLOTS:
                 return {url, HttpHeaders{{"Authorization", QString::fromLatin1(token)}}};
             return {url, std::nullopt};
         };
-        const auto [firstUrl, firstHeaders] = source(first);
-        const auto [nextUrl, nextHeaders] = source(next);
+        // Plain references, not structured bindings: clang 14 will not let the
+        // lambdas below capture a binding.
+        const auto firstSource = source(first);
+        const auto nextSource = source(next);
+        const QString& firstUrl = firstSource.first;
+        const auto& firstHeaders = firstSource.second;
+        const QString& nextUrl = nextSource.first;
+        const auto& nextHeaders = nextSource.second;
         QSignalSpy advanced(&player(), &MpvPlayer::advanced);
 
         perform([&] { return player().open(firstUrl, firstHeaders); });
