@@ -169,6 +169,10 @@ public:
     QList<Mix> mixes;
     QList<Suggestion> suggestions;
     QList<Track> queue;
+    // The tracks put to play next, the earliest first: under shuffle they
+    // still come before the random pick. One leaves when it plays or leaves
+    // the queue.
+    QStringList upNext;
     std::optional<Track> current;
     std::optional<QString> artist;
     std::optional<QString> resolvingUrl;
@@ -378,6 +382,20 @@ public:
     QCoro::Task<> _advanceTo(Track track, int serial, std::optional<QString> leaving);
     // _handNext after a setting that decides what follows.
     void handNextAgain();
+    // ---- Editing the queue. An entry is a track once: putting a track the
+    // queue holds somewhere moves it there. The playing track keeps its place.
+    // After the playing track (at the start when none plays).
+    void playNext(const Track& track);
+    // At the end.
+    void addToQueue(const Track& track);
+    // Entry `row`, unless it is the playing track.
+    void removeFromQueue(qsizetype row);
+    // Entry `from` to row `to`, the rows between shifting by one.
+    void moveInQueue(qsizetype from, qsizetype to);
+    // Every entry but the playing track.
+    void clearQueue();
+    // What follows an edit: the views, the saved state and the engine's next source.
+    void queueEdited();
     // Preset name → libmpv "af" value, in the order the sound sheet shows them.
     static const QList<std::pair<QString, QString>>& eqPresets();
 
@@ -493,6 +511,11 @@ public:
     // External hits are named by their page address.
     Q_INVOKABLE void startPlayExternal(const QString& url);
     Q_INVOKABLE void startImportExternal(const QString& url);
+    Q_INVOKABLE void runPlayNext(TrackListModel* list, const QString& trackId);
+    Q_INVOKABLE void runAddToQueue(TrackListModel* list, const QString& trackId);
+    Q_INVOKABLE void runRemoveFromQueue(int row) { removeFromQueue(row); }
+    Q_INVOKABLE void runMoveInQueue(int from, int to) { moveInQueue(from, to); }
+    Q_INVOKABLE void runClearQueue() { clearQueue(); }
     Q_INVOKABLE void startSeek(double seconds);
     Q_INVOKABLE void runToggleShuffle() { toggleShuffle(); }
     Q_INVOKABLE void runCycleRepeat() { cycleRepeat(); }
@@ -512,9 +535,6 @@ public:
     void setKeepPlayingAfterClose(bool on);
     Q_INVOKABLE QStringList eqPresetNames() const;
     Q_INVOKABLE QString clockText(double seconds) const;
-    // The queue as it is now, each entry as the library has it, in a list
-    // of its own that later changes of the queue leave alone. The caller owns it.
-    Q_INVOKABLE TrackListModel* queueSnapshot() const;
 
     [[nodiscard]] TrackListModel* visibleTracks() { return &qmlModels.visibleTracks; }
     [[nodiscard]] TrackListModel* likedTracks() { return &qmlModels.likedTracks; }

@@ -15,13 +15,15 @@ const QString kOffline = QStringLiteral("Скачай этот трек зара
 const QString kSleepStopped = QStringLiteral("Таймер сна остановил музыку.");
 const QString kFilterRefused = QStringLiteral("Этот аудиодвижок не поддерживает выбранный фильтр.");
 
-qsizetype indexOfId(const QList<Track>& list, const std::optional<Track>& track) {
-    if (!track)
-        return -1;
+qsizetype indexOfId(const QList<Track>& list, const QString& id) {
     for (qsizetype i = 0; i < list.size(); ++i)
-        if (list[i].id() == track->id())
+        if (list[i].id() == id)
             return i;
     return -1;
+}
+
+qsizetype indexOfId(const QList<Track>& list, const std::optional<Track>& track) {
+    return track ? indexOfId(list, track->id()) : -1;
 }
 
 } // namespace
@@ -137,8 +139,10 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
         for (const Track& entry : std::as_const(*from))
             next.append(latest(entry));
         queue = std::move(next);
+        upNext.clear();
     }
     current = track;
+    upNext.removeAll(track.id());
     position = startAt;
     duration = track.durationSeconds();
     buffering = true;
@@ -219,6 +223,10 @@ std::optional<Track> AppController::followingTrack(bool ended) const {
         return current;
     const qsizetype i = indexOfId(queue, current);
     if (shuffle && queue.size() > 1) {
+        // What the person put to play next comes first, in the order given.
+        for (const QString& id : upNext)
+            if (const qsizetype at = indexOfId(queue, id); at >= 0 && at != i)
+                return queue[at];
         QList<Track> others;
         for (const Track& t : std::as_const(queue))
             if (!current || t.id() != current->id())
@@ -292,6 +300,7 @@ QCoro::Task<> AppController::_advanceTo(Track track, int serial, std::optional<Q
     QCoro::Task<> storing = _checkpointBeforeMoving(false);
     const PlayerState& player = audio->player()->state();
     current = latest(track);
+    upNext.removeAll(current->id());
     // The engine may have reported the new track's progress already.
     position = double(player.positionUs / 1000) / 1000.0;
     duration = player.durationUs > 0 ? double(player.durationUs / 1000) / 1000.0
@@ -308,6 +317,70 @@ QCoro::Task<> AppController::_advanceTo(Track track, int serial, std::optional<Q
 void AppController::handNextAgain() {
     if (current)
         detach(_handNext(playSerial), "handing the engine the track that follows");
+}
+
+// ------------------------------------------------------------- editing the queue
+
+void AppController::playNext(const Track& track) {
+    if (current && current->id() == track.id())
+        return;
+    const Track entry = latest(track);
+    if (const qsizetype was = indexOfId(queue, entry.id()); was >= 0)
+        queue.removeAt(was);
+    upNext.removeAll(entry.id());
+    // After the playing track and what was put there before it, so tracks
+    // put to play next play in the order they were put.
+    qsizetype at = indexOfId(queue, current) + 1;
+    while (at < queue.size() && upNext.contains(queue[at].id()))
+        ++at;
+    queue.insert(at, entry);
+    upNext.append(entry.id());
+    queueEdited();
+    notice(tr("«%1» зазвучит следующим.").arg(entry.title()));
+}
+
+void AppController::addToQueue(const Track& track) {
+    if (current && current->id() == track.id())
+        return;
+    const Track entry = latest(track);
+    if (const qsizetype was = indexOfId(queue, entry.id()); was >= 0)
+        queue.removeAt(was);
+    upNext.removeAll(entry.id());
+    queue.append(entry);
+    queueEdited();
+    notice(tr("«%1» в конце очереди.").arg(entry.title()));
+}
+
+void AppController::removeFromQueue(qsizetype row) {
+    if (row < 0 || row >= queue.size() || (current && queue[row].id() == current->id()))
+        return;
+    upNext.removeAll(queue[row].id());
+    queue.removeAt(row);
+    queueEdited();
+}
+
+void AppController::moveInQueue(qsizetype from, qsizetype to) {
+    if (from < 0 || from >= queue.size() || to < 0 || to >= queue.size() || from == to)
+        return;
+    queue.move(from, to);
+    queueEdited();
+}
+
+void AppController::clearQueue() {
+    QList<Track> kept;
+    if (const qsizetype at = indexOfId(queue, current); at >= 0)
+        kept.append(queue[at]);
+    if (kept.size() == queue.size())
+        return;
+    queue = std::move(kept);
+    upNext.clear();
+    queueEdited();
+}
+
+void AppController::queueEdited() {
+    notify();
+    rememberPlayback();
+    handNextAgain();
 }
 
 QCoro::Task<> AppController::previous() {

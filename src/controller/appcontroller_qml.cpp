@@ -140,6 +140,16 @@ void AppController::startHide(TrackListModel* list, const QString& trackId) {
         reported(this, hideTrack(*track));
 }
 
+void AppController::runPlayNext(TrackListModel* list, const QString& trackId) {
+    if (const std::optional<Track> track = trackIn(*this, list, trackId))
+        playNext(*track);
+}
+
+void AppController::runAddToQueue(TrackListModel* list, const QString& trackId) {
+    if (const std::optional<Track> track = trackIn(*this, list, trackId))
+        addToQueue(*track);
+}
+
 void AppController::startAddToMix(TrackListModel* list, const QString& trackId,
                                   const QString& mixId) {
     if (const auto found = trackAndMix(*this, list, trackId, mixId))
@@ -299,17 +309,6 @@ QStringList AppController::eqPresetNames() const {
 
 QString AppController::clockText(double seconds) const {
     return clock(seconds);
-}
-
-TrackListModel* AppController::queueSnapshot() const {
-    QList<Track> entries;
-    entries.reserve(queue.size());
-    for (const Track& t : queue)
-        entries.append(latest(t));
-    auto* model = new TrackListModel;
-    model->setTracks(entries);
-    QJSEngine::setObjectOwnership(model, QJSEngine::JavaScriptOwnership);
-    return model;
 }
 
 QString AppController::artistSubtitle() const {

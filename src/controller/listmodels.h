@@ -9,7 +9,9 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class AppController;
@@ -44,7 +46,14 @@ protected:
         if (held.isSharedWith(next))
             return;
         const qsizetype before = held.size();
-        if (!sameRows(held, next, key)) {
+        if (const auto moved = oneMoved(held, next, key)) {
+            // One row dragged elsewhere (a queue edited by hand): the view
+            // moves that row and keeps the others where they are.
+            const auto [from, to] = *moved;
+            beginMoveRows({}, int(from), int(from), {}, int(to > from ? to + 1 : to));
+            held.move(from, to);
+            endMoveRows();
+        } else if (!sameRows(held, next, key)) {
             const Rows rows = moveRows(held, next, key);
             if (rows != Rows::Moved) {
                 if (rows == Rows::NewHead) {
@@ -80,6 +89,40 @@ private:
             if (key(held[i]) != key(next[i]))
                 return false;
         return true;
+    }
+
+    // Where the one row that moved went, from and to, when the lists differ
+    // only by that.
+    template <typename T, typename Key>
+    static std::optional<std::pair<qsizetype, qsizetype>> oneMoved(const QList<T>& held,
+                                                                   const QList<T>& next, Key key) {
+        if (held.size() != next.size())
+            return std::nullopt;
+        qsizetype first = 0;
+        while (first < held.size() && key(held[first]) == key(next[first]))
+            ++first;
+        if (first == held.size())
+            return std::nullopt;
+        qsizetype last = held.size() - 1;
+        while (key(held[last]) == key(next[last]))
+            --last;
+        // Down: the rows after `first` each stepped up by one.
+        if (key(held[first]) == key(next[last])) {
+            qsizetype i = first;
+            while (i < last && key(next[i]) == key(held[i + 1]))
+                ++i;
+            if (i == last)
+                return std::pair{first, last};
+        }
+        // Up: the rows before `last` each stepped down by one.
+        if (key(held[last]) == key(next[first])) {
+            qsizetype i = first + 1;
+            while (i <= last && key(next[i]) == key(held[i - 1]))
+                ++i;
+            if (i > last)
+                return std::pair{last, first};
+        }
+        return std::nullopt;
     }
 
     // About a screenful of rows in a list of tracks.

@@ -52,7 +52,7 @@ QtObject {
             Controller.notice("Очередь скрыта во время игры.")
             return null
         }
-        return show("QueueSheet.qml", overlay, { tracks: Controller.queueSnapshot() })
+        return show("QueueSheet.qml", overlay, {})
     }
 
     function showAudioSettings(overlay) {

@@ -86,6 +86,8 @@ QtObject {
         "check": "\ue5ca",
         "openInNew": "\ue89e",
         "back": "\ue5c4",
-        "keyboard": "\ue312"
+        "keyboard": "\ue312",
+        "dragHandle": "\ue945",
+        "clearAll": "\ue0b8"
     })
 }

@@ -30,6 +30,16 @@ ItemDelegate {
     property bool numbered: true
     // The mix the row is shown in, "" for none.
     property string mixId
+    // Shown in the queue: its menu takes the track out of the queue, and a
+    // handle at its start drags it to another place (so does Alt+Up/Down).
+    property bool inQueue: false
+
+    // The handle was pressed, moved to `sceneY` or let go.
+    signal dragStarted()
+    signal dragMoved(real sceneY)
+    signal dragEnded()
+    // Alt+Up/Down on the row: one place up (-1) or down (+1).
+    signal stepRequested(int by)
 
     readonly property bool narrow: Window.width < 600
     readonly property bool isCurrent: Controller.currentId === trackId
@@ -41,7 +51,15 @@ ItemDelegate {
     // The actions menu's own entries for this track as it is now: { key, text }.
     // One entry per mix follows them.
     function menuEntries() {
-        const entries = [{ key: "artist", text: "Страница исполнителя" }]
+        const entries = []
+        if (!isCurrent) {
+            entries.push({ key: "play-next", text: "Играть следующим" })
+            if (!inQueue)
+                entries.push({ key: "enqueue", text: "Добавить в очередь" })
+            else
+                entries.push({ key: "dequeue", text: "Убрать из очереди" })
+        }
+        entries.push({ key: "artist", text: "Страница исполнителя" })
         if (!downloaded)
             entries.push({ key: "download", text: "Скачать для офлайна" })
         else if (!demo)
@@ -76,6 +94,9 @@ ItemDelegate {
         if (!stillShows(forTrack))
             return
         switch (key) {
+        case "play-next": Controller.runPlayNext(list, trackId); break
+        case "enqueue": Controller.runAddToQueue(list, trackId); break
+        case "dequeue": Controller.runRemoveFromQueue(index); break
         case "artist": Controller.runOpenArtist(artist); break
         case "download": Controller.startDownload(list, trackId); break
         case "remove": Controller.startRemoveDownload(list, trackId); break
@@ -98,6 +119,21 @@ ItemDelegate {
     rightPadding: 4
     focusPolicy: Qt.TabFocus
     Accessible.name: title + " — " + artist
+
+    Keys.onPressed: event => {
+        if (!inQueue || event.modifiers !== Qt.AltModifier)
+            return
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            stepRequested(event.key === Qt.Key_Up ? -1 : 1)
+            event.accepted = true
+        }
+    }
+    Keys.onDeletePressed: event => {
+        if (inQueue && !isCurrent) {
+            Controller.runRemoveFromQueue(index)
+            event.accepted = true
+        }
+    }
 
     ListView.onPooled: {
         pooled = true
@@ -128,6 +164,36 @@ ItemDelegate {
     contentItem: RowLayout {
         spacing: 12
 
+        Item {
+            objectName: "dragHandle"
+            visible: row.inQueue
+            implicitWidth: 20
+            implicitHeight: 40
+            Layout.rightMargin: -6
+            Icon {
+                anchors.centerIn: parent
+                symbol: "dragHandle"
+                size: 20
+                color: handleArea.containsMouse || handleArea.pressed ? Theme.textOnSurface
+                                                                      : Theme.textMuted
+            }
+            MouseArea {
+                id: handleArea
+                objectName: "dragHandleArea"
+                anchors.fill: parent
+                anchors.margins: -4
+                hoverEnabled: true
+                preventStealing: true
+                cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
+                onPressed: row.dragStarted()
+                onPositionChanged: mouse => {
+                    if (pressed)
+                        row.dragMoved(mapToItem(null, mouse.x, mouse.y).y)
+                }
+                onReleased: row.dragEnded()
+                onCanceled: row.dragEnded()
+            }
+        }
         Item {
             objectName: "rowNumber"
             visible: row.numbered && !row.narrow

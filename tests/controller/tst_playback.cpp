@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -243,6 +244,94 @@ private Q_SLOTS:
         await(c->next());
         QCOMPARE(c->current->id(), QStringLiteral("long-2"));
         QVERIFY(*c->eventId != event);
+    }
+
+    // Edits of the queue while long-1 plays in long-0..long-3, then what
+    // follows at the end of the track, and after that.
+    void editingTheQueue_data() {
+        using Repeat = AppController::RepeatMode;
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<bool>("shuffle");
+        QTest::addColumn<Repeat>("repeat");
+        QTest::addColumn<QString>("playing");
+        QTest::addColumn<QStringList>("queue");
+        QTest::addColumn<QString>("following"); // "" when the queue ends
+        QTest::addColumn<QString>("afterwards");
+        const auto row = [](const char* name, QStringList edits, QStringList queue,
+                            QString following, QString afterwards, bool shuffle = false,
+                            Repeat repeat = Repeat::Off, QString playing = "long-1") {
+            QTest::newRow(name) << edits << shuffle << repeat << playing << queue << following
+                                << afterwards;
+        };
+        row("play next: a later entry", {"next long-3"}, {"long-0", "long-1", "long-3", "long-2"},
+            "long-3", "long-2");
+        row("play next: an earlier entry", {"next long-0"},
+            {"long-1", "long-0", "long-2", "long-3"}, "long-0", "long-2");
+        row("play next twice: in the order put", {"next long-3", "next short-0"},
+            {"long-0", "long-1", "long-3", "short-0", "long-2"}, "long-3", "short-0");
+        row("add: a track from elsewhere", {"add short-1"},
+            {"long-0", "long-1", "long-2", "long-3", "short-1"}, "long-2", "long-3");
+        row("add: an entry moves to the end", {"add long-2"},
+            {"long-0", "long-1", "long-3", "long-2"}, "long-3", "long-2");
+        row("the playing track keeps its place", {"next long-1", "add long-1", "remove 1"},
+            {"long-0", "long-1", "long-2", "long-3"}, "long-2", "long-3");
+        row("remove", {"remove 2"}, {"long-0", "long-1", "long-3"}, "long-3", "");
+        row("move down past the playing track", {"move 0 3"},
+            {"long-1", "long-2", "long-3", "long-0"}, "long-2", "long-3");
+        row("move up", {"move 3 2"}, {"long-0", "long-1", "long-3", "long-2"}, "long-3", "long-2");
+        row("clear, no repeat: the queue ends", {"clear"}, {"long-1"}, "", "");
+        row("clear, repeat the queue: the track again", {"clear"}, {"long-1"}, "long-1", "long-1",
+            false, Repeat::All);
+        row("repeat the queue wraps past an added track", {"add short-0"},
+            {"long-0", "long-1", "long-2", "long-3", "short-0"}, "short-0", "long-0", false,
+            Repeat::All, "long-3");
+        row("repeat the track stays on it", {"next long-3"},
+            {"long-0", "long-1", "long-3", "long-2"}, "long-1", "long-1", false, Repeat::One);
+        row("shuffle plays what was put next first", {"next short-2", "next long-0"},
+            {"long-1", "short-2", "long-0", "long-2", "long-3"}, "short-2", "long-0", true);
+    }
+    void editingTheQueue() {
+        QFETCH(QStringList, edits);
+        QFETCH(bool, shuffle);
+        QFETCH(AppController::RepeatMode, repeat);
+        QFETCH(QString, playing);
+        QFETCH(QStringList, queue);
+        QFETCH(QString, following);
+        QFETCH(QString, afterwards);
+        const auto track = [&](const QString& id) { return *c->trackById(id); };
+        c->shuffle = shuffle;
+        c->repeatMode = repeat;
+        play(track(playing), m_long);
+        for (const QString& edit : edits) {
+            const QStringList words = edit.split(' ');
+            if (words[0] == "next")
+                c->playNext(track(words[1]));
+            else if (words[0] == "add")
+                c->addToQueue(track(words[1]));
+            else if (words[0] == "remove")
+                c->removeFromQueue(words[1].toInt());
+            else if (words[0] == "move")
+                c->moveInQueue(words[1].toInt(), words[2].toInt());
+            else
+                c->clearQueue();
+        }
+        QCOMPARE(ids(c->queue), queue);
+        QCOMPARE(c->current->id(), playing);
+        const auto follows = [&] {
+            const std::optional<Track> t = c->followingTrack(true);
+            return t ? t->id() : QString();
+        };
+        QCOMPARE(follows(), following);
+        // The engine was given the new following track to go on with.
+        if (!following.isEmpty())
+            QTRY_VERIFY(std::any_of(c->handedNext.cbegin(), c->handedNext.cend(),
+                                    [&](const Track& t) { return t.id() == following; }));
+        if (following.isEmpty())
+            return;
+        await(c->next(true));
+        QCOMPARE(c->current->id(), following);
+        QCOMPARE(ids(c->queue), queue);
+        QCOMPARE(follows(), afterwards);
     }
 
     void anEmptyQueueMakesNextDoNothing() {

@@ -370,6 +370,45 @@ private Q_SLOTS:
         QCOMPARE(Moves::ranges(visible.removed), removed);
     }
 
+    // A queue edited by hand: one row taken elsewhere is moved in the view,
+    // the other rows staying as they are; anything more is a reset.
+    void oneRowTakenElsewhereIsMoved_data() {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QList<int>>(
+            "moved"); // the row, and the row it goes before; none for a reset
+        QTest::newRow("down") << "acdefbgh" << QList<int>{1, 6};
+        QTest::newRow("up") << "gabcdefh" << QList<int>{6, 0};
+        QTest::newRow("neighbours") << "abcedfgh" << QList<int>{3, 5};
+        QTest::newRow("first to last") << "bcdefgha" << QList<int>{0, 8};
+        QTest::newRow("last to first") << "habcdefg" << QList<int>{7, 0};
+        QTest::newRow("two rows moved") << "bacdefhg" << QList<int>{};
+    }
+    void oneRowTakenElsewhereIsMoved() {
+        QFETCH(QString, to);
+        QFETCH(QList<int>, moved);
+        const auto tracks = [](const QString& keys) {
+            QList<Track> out;
+            for (const QChar k : keys)
+                out << made(QString(k), QString(k));
+            return out;
+        };
+        TrackListModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setTracks(tracks(QStringLiteral("abcdefgh")));
+        Moves rows(&model);
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        model.setTracks(tracks(to));
+        QCOMPARE(ids(model, int(TrackListModel::Role::Id)).join(QString()), to);
+        QCOMPARE(rows.resets.count(), moved.isEmpty() ? 1 : 0);
+        QCOMPARE(moves.count(), moved.isEmpty() ? 0 : 1);
+        if (!moved.isEmpty()) {
+            QCOMPARE(moves.first().at(1).toInt(), moved[0]);
+            QCOMPARE(moves.first().at(4).toInt(), moved[1]);
+        }
+        QCOMPARE(rows.inserted.count() + rows.removed.count() + rows.data.count(), 0);
+    }
+
     // Random queries and libraries: after each, the model holds exactly what
     // the controller shows, and Qt's model checks pass on every signal.
     void rowsFollowEveryQuery() {

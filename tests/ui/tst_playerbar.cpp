@@ -276,6 +276,69 @@ private Q_SLOTS:
         }
     }
 
+    // The sheet shows the queue as it is edited: a row dragged by its handle
+    // lands where the marker showed, the menu takes a row out, and clearing
+    // keeps the playing track.
+    void theQueueIsEditedInTheSheet() {
+        play(1);
+        w->click(item("queueButton"));
+        QQuickItem* sheet = nullptr;
+        QTRY_VERIFY((sheet = item("queueSheet")));
+        const auto rowOf = [&](const QString& id) -> QQuickItem* {
+            for (QQuickItem* row : w->items(QStringLiteral("trackRow"), sheet))
+                if (row->property("trackId").toString() == id && row->isVisible())
+                    return row;
+            return nullptr;
+        };
+        const auto queueIds = [&] {
+            QStringList out;
+            for (const Track& t : c->queue)
+                out << t.id();
+            return out;
+        };
+        QStringList expected = queueIds();
+        QQuickItem* dragged = nullptr;
+        QTRY_VERIFY((dragged = rowOf(m_demo[4].id())));
+        QQuickItem* target = rowOf(m_demo[2].id());
+        QVERIFY(target);
+        w->settle();
+
+        QQuickItem* handle = w->items(QStringLiteral("dragHandleArea"), dragged).first();
+        const QPoint from = handle->mapToScene(handle->boundingRect().center()).toPoint();
+        const QPoint to = target->mapToScene({target->width() / 2, target->height() / 2}).toPoint();
+        QTest::mousePress(w->window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 6; ++step)
+            QTest::mouseMove(w->window(), from + (to - from) * step / 6);
+        QTRY_VERIFY(shown(item("dropMarker")));
+        QCOMPARE(queueIds(), expected); // nothing moves before the row is let go
+        QTest::mouseRelease(w->window(), Qt::LeftButton, {}, to);
+        expected.move(4, 2);
+        QTRY_COMPARE(queueIds(), expected);
+        QVERIFY(!shown(item("dropMarker")));
+        QTRY_COMPARE(rowOf(m_demo[4].id())->property("index").toInt(), 2);
+        QCOMPARE(c->current->id(), m_demo[1].id());
+
+        // The menu of a row that does not play takes it out of the queue.
+        QQuickItem* last = rowOf(m_demo[5].id());
+        QVERIFY(last);
+        QMetaObject::invokeMethod(last, "openMenu", Q_ARG(QVariant, QVariant()));
+        QTRY_VERIFY(item("trackMenu"));
+        QStringList keys;
+        for (QQuickItem* entry : w->items(QStringLiteral("trackMenuItem")))
+            keys << entry->property("key").toString();
+        QVERIFY2(keys.contains("dequeue") && keys.contains("play-next") &&
+                     !keys.contains("enqueue"),
+                 qPrintable(keys.join(',')));
+        QMetaObject::invokeMethod(last, "choose", Q_ARG(QVariant, QStringLiteral("dequeue")),
+                                  Q_ARG(QVariant, m_demo[5].id()));
+        expected.removeAll(m_demo[5].id());
+        QTRY_COMPARE(queueIds(), expected);
+
+        w->click(item("clearQueueButton"));
+        QTRY_COMPARE(queueIds(), QStringList{m_demo[1].id()});
+        QTRY_VERIFY(!shown(item("clearQueueButton")));
+    }
+
     void anEmptyQueueSaysSo() {
         QVERIFY(c->queue.isEmpty());
         w->click(item("queueButton"));
