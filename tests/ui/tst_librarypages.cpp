@@ -194,21 +194,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("inMix");
         QTest::addColumn<QStringList>("keys");
         const QStringList mixes{QStringLiteral("m-1"), QStringLiteral("m-2")};
+        const QStringList queue{QStringLiteral("play-next"), QStringLiteral("enqueue")};
         QTest::newRow("listener, not downloaded")
             << false << true << false << false << false
-            << QStringList{"artist", "download", "info", "hide"} + mixes;
+            << queue + QStringList{"artist", "download", "info", "hide"} + mixes;
         QTest::newRow("administrator online, downloaded")
             << true << true << false << true << false
-            << QStringList{"artist", "remove", "info", "edit", "hide"} + mixes;
+            << queue + QStringList{"artist", "remove", "info", "edit", "hide"} + mixes;
         QTest::newRow("administrator offline")
             << true << false << false << false << false
-            << QStringList{"artist", "download", "info", "hide"} + mixes;
+            << queue + QStringList{"artist", "download", "info", "hide"} + mixes;
         QTest::newRow("demo track, administrator online")
             << true << true << true << true << false
-            << QStringList{"artist", "info", "hide"} + mixes;
+            << queue + QStringList{"artist", "info", "hide"} + mixes;
         QTest::newRow("inside a mix")
             << false << true << false << false << true
-            << QStringList{"artist", "download", "info", "hide", "remove-mix"} + mixes;
+            << queue + QStringList{"artist", "download", "info", "hide", "remove-mix"} + mixes;
     }
 
     void menuItemsFollowTheTrackAndTheListener() {
@@ -242,7 +243,9 @@ private Q_SLOTS:
         for (const auto& [key, text] : entries)
             got << key;
         QCOMPARE(got, keys);
-        const QMap<QString, QString> texts{{"artist", "Страница исполнителя"},
+        const QMap<QString, QString> texts{{"play-next", "Играть следующим"},
+                                           {"enqueue", "Добавить в очередь"},
+                                           {"artist", "Страница исполнителя"},
                                            {"download", "Скачать для офлайна"},
                                            {"remove", "Удалить скачанную копию"},
                                            {"info", "Качество и информация"},
@@ -277,6 +280,8 @@ private Q_SLOTS:
         QTest::newRow("removing the downloaded copy") << QStringLiteral("remove");
         QTest::newRow("taking it out of the mix") << QStringLiteral("remove-mix");
         QTest::newRow("the like button") << QStringLiteral("like");
+        QTest::newRow("playing it next") << QStringLiteral("play-next");
+        QTest::newRow("adding it to the queue") << QStringLiteral("enqueue");
     }
 
     void rowActionsReachTheController() {
@@ -304,6 +309,8 @@ private Q_SLOTS:
             QTRY_VERIFY(!c->tracks.first().localPath());
         else if (action == u"remove-mix")
             QTRY_VERIFY(c->mixes.first().trackIds().isEmpty());
+        else if (action == u"play-next" || action == u"enqueue")
+            QTRY_COMPARE(c->queue.size(), 1);
         else
             QTRY_VERIFY(c->tracks.first().liked());
     }

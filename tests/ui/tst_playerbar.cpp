@@ -322,15 +322,22 @@ private Q_SLOTS:
         QQuickItem* last = rowOf(m_demo[5].id());
         QVERIFY(last);
         QMetaObject::invokeMethod(last, "openMenu", Q_ARG(QVariant, QVariant()));
-        QTRY_VERIFY(item("trackMenu"));
-        QStringList keys;
-        for (QQuickItem* entry : w->items(QStringLiteral("trackMenuItem")))
-            keys << entry->property("key").toString();
-        QVERIFY2(keys.contains("dequeue") && keys.contains("play-next") &&
-                     !keys.contains("enqueue"),
-                 qPrintable(keys.join(',')));
-        QMetaObject::invokeMethod(last, "choose", Q_ARG(QVariant, QStringLiteral("dequeue")),
-                                  Q_ARG(QVariant, m_demo[5].id()));
+        QQuickItem* menu = nullptr;
+        QTRY_VERIFY([&] {
+            const QObject* popup = last->findChild<QObject*>(QStringLiteral("trackMenu"));
+            if (popup && popup->property("opened").toBool())
+                menu = popup->property("contentItem").value<QQuickItem*>();
+            return menu != nullptr;
+        }());
+        QMap<QString, QQuickItem*> entries;
+        for (QQuickItem* entry : w->items(QStringLiteral("trackMenuItem"), menu))
+            entries.insert(entry->property("key").toString(), entry);
+        QVERIFY2(entries.contains("dequeue") && entries.contains("play-next") &&
+                     !entries.contains("enqueue"),
+                 qPrintable(entries.keys().join(',')));
+        QCOMPARE(entries["dequeue"]->property("text").toString(),
+                 QStringLiteral("Убрать из очереди"));
+        w->click(entries["dequeue"]);
         expected.removeAll(m_demo[5].id());
         QTRY_COMPARE(queueIds(), expected);
 
