@@ -97,6 +97,32 @@ class TestScreens : public QObject {
                 QVERIFY(opened);
                 QTRY_VERIFY(opened->property("opened").toBool());
                 shoot(QString::fromLatin1(sheet));
+                if (QString::fromLatin1(sheet) == u"showQueue") {
+                    // A row held by its handle over another place (let go
+                    // where it started, so the queue stays), then a row's menu.
+                    QQuickItem* list = w.item(QStringLiteral("queueList"));
+                    QQuickItem* row = nullptr;
+                    for (QQuickItem* r : w.items(QStringLiteral("trackRow"), list))
+                        if (r->property("index").toInt() == 5)
+                            row = r;
+                    QVERIFY(row);
+                    QQuickItem* handle = w.items(QStringLiteral("dragHandleArea"), row).first();
+                    const QPoint from =
+                        handle->mapToScene(handle->boundingRect().center()).toPoint();
+                    QTest::mousePress(w.window(), Qt::LeftButton, {}, from);
+                    for (int step = 1; step <= 4; ++step)
+                        QTest::mouseMove(w.window(), from - QPoint(0, 30 * step));
+                    shoot(QStringLiteral("showQueue-drag"));
+                    QTest::mouseMove(w.window(), from);
+                    QTest::mouseRelease(w.window(), Qt::LeftButton, {}, from);
+                    QVERIFY(
+                        QMetaObject::invokeMethod(row, "openMenu", Q_ARG(QVariant, QVariant())));
+                    QObject* menu = nullptr;
+                    QTRY_VERIFY((menu = row->findChild<QObject*>(QStringLiteral("trackMenu"))) &&
+                                menu->property("opened").toBool());
+                    shoot(QStringLiteral("showQueue-menu"));
+                    invoke(menu, "close");
+                }
                 invoke(opened, "close");
                 QTRY_VERIFY(!opened || !opened->property("visible").toBool());
             }
