@@ -253,27 +253,17 @@ ScrollPage {
         objectName: "desktopCard"
         symbol: "tune"
         title: "На рабочем столе"
-        Switch {
+        SettingSwitch {
             objectName: "trackNotificationsSwitch"
             text: "Уведомления о смене трека"
             checked: Controller.trackNotifications
             onToggled: Controller.trackNotifications = checked
-            FocusRing {
-                anchors.fill: parent
-                radius: 8
-                shown: parent.visualFocus
-            }
         }
-        Switch {
+        SettingSwitch {
             objectName: "keepPlayingSwitch"
             text: "Продолжать играть после закрытия окна"
             checked: Controller.keepPlayingAfterClose
             onToggled: Controller.keepPlayingAfterClose = checked
-            FocusRing {
-                anchors.fill: parent
-                radius: 8
-                shown: parent.visualFocus
-            }
         }
     }
 
