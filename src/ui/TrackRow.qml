@@ -184,6 +184,8 @@ ItemDelegate {
                 anchors.margins: -4
                 hoverEnabled: true
                 preventStealing: true
+                Accessible.role: Accessible.Button
+                Accessible.name: "Перетащить в очереди: " + row.title
                 cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
                 onPressed: row.dragStarted()
                 onPositionChanged: mouse => {
