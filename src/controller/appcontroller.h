@@ -275,6 +275,9 @@ public:
     // Saves the playback state soon, once changes settle.
     void rememberPlayback();
     QCoro::Task<> _savePlaybackState();
+    // Writes it whatever the moment, as long as a read store is open: what
+    // an account switch keeps of the account it leaves.
+    QCoro::Task<> _writePlaybackState();
     // Lets go of the player, the timers, the network and the store, then
     // waits (up to 5 s) for the operations still under way to end: they hold
     // this controller in their frames, and with the client closed their

@@ -187,6 +187,15 @@ QCoro::Task<> AppController::switchTo(Identity next) {
         std::rethrow_exception(failure);
     }
 
+    // Where the old account's music stood, as it is now: its last periodic
+    // save may be seconds old.
+    try {
+        QCoro::Task<> remembering = _writePlaybackState();
+        co_await remembering;
+    } catch (const std::exception& e) {
+        qCWarning(lcAccounts) << "the playback state could not be stored:" << e.what();
+    }
+
     // The old account's operations stop at their next step and let go of
     // its store; results made aside for it are dropped; new ones find no
     // store and skip until the next account's is open.

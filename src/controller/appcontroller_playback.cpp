@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -138,8 +139,13 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
         next.reserve(from->size());
         for (const Track& entry : std::as_const(*from))
             next.append(latest(entry));
+        // A tap in the queue itself keeps what was put to play next.
+        const bool same =
+            std::equal(next.cbegin(), next.cend(), queue.cbegin(), queue.cend(),
+                       [](const Track& a, const Track& b) { return a.id() == b.id(); });
         queue = std::move(next);
-        upNext.clear();
+        if (!same)
+            upNext.clear();
     }
     current = track;
     upNext.removeAll(track.id());
@@ -593,7 +599,14 @@ void AppController::rememberPlayback() {
 QCoro::Task<> AppController::_savePlaybackState() {
     // Until the account's store is read, or while another account's is
     // being opened, what is here is not this store's to keep.
-    if (!store || !ready || switchingAccount)
+    if (switchingAccount)
+        co_return;
+    QCoro::Task<> writing = _writePlaybackState();
+    co_await writing;
+}
+
+QCoro::Task<> AppController::_writePlaybackState() {
+    if (!store || !ready)
         co_return;
     if (playbackSaveTimer)
         playbackSaveTimer->stop();

@@ -156,6 +156,26 @@ private Q_SLOTS:
         QVERIFY(looked >= 2); // the preferences and the account's store at least
     }
 
+    // Signing in and out again comes back to the demo's track where it was
+    // left, though the switch came before the next periodic save.
+    void anAccountSwitchKeepsWhereTheMusicWas() {
+        await(c->playTrack(c->tracks[3], c->tracks));
+        QTRY_VERIFY(c->playing && !c->buffering);
+        await(c->seek(9.0));
+        QTRY_VERIFY(c->position >= 9.0);
+        await(c->togglePlay());
+        QTRY_VERIFY(!c->playing);
+        const double left = c->position;
+        QVERIFY(await(c->login(m_server->baseUrl(), "anna", m_server->password, false)));
+        QTRY_VERIFY(!c->syncing && !c->refreshing);
+        QVERIFY(!c->current);
+        await(c->logout());
+        QVERIFY(c->demo);
+        QCOMPARE(c->currentId(), QStringLiteral("demo-3"));
+        QCOMPARE(c->position, left);
+        QCOMPARE(c->queue.size(), 6);
+    }
+
     void aRefusedSignInChangesNothing() {
         c->query = "Low";
         const auto tracksBefore = c->tracks.size();

@@ -255,8 +255,8 @@ private Q_SLOTS:
         QTest::addColumn<Repeat>("repeat");
         QTest::addColumn<QString>("playing");
         QTest::addColumn<QStringList>("queue");
-        QTest::addColumn<QString>("following"); // "" when the queue ends
-        QTest::addColumn<QString>("afterwards");
+        QTest::addColumn<QString>("following");  // "" when the queue ends
+        QTest::addColumn<QString>("afterwards"); // "*" for a random pick
         const auto row = [](const char* name, QStringList edits, QStringList queue,
                             QString following, QString afterwards, bool shuffle = false,
                             Repeat repeat = Repeat::Off, QString playing = "long-1") {
@@ -289,6 +289,10 @@ private Q_SLOTS:
             {"long-0", "long-1", "long-3", "long-2"}, "long-1", "long-1", false, Repeat::One);
         row("shuffle plays what was put next first", {"next short-2", "next long-0"},
             {"long-1", "short-2", "long-0", "long-2", "long-3"}, "short-2", "long-0", true);
+        // A tap on a row of the queue plays it with the queue as it is.
+        row("shuffle keeps what was put next over a tap in the queue",
+            {"next short-2", "tap long-3"}, {"long-0", "long-1", "short-2", "long-2", "long-3"},
+            "short-2", "*", true);
     }
     void editingTheQueue() {
         QFETCH(QStringList, edits);
@@ -312,10 +316,14 @@ private Q_SLOTS:
                 c->removeFromQueue(words[1].toInt());
             else if (words[0] == "move")
                 c->moveInQueue(words[1].toInt(), words[2].toInt());
+            else if (words[0] == "tap")
+                play(track(words[1]), c->queue);
             else
                 c->clearQueue();
         }
         QCOMPARE(ids(c->queue), queue);
+        if (edits.last().startsWith("tap"))
+            playing = edits.last().split(' ').last();
         QCOMPARE(c->current->id(), playing);
         const auto follows = [&] {
             const std::optional<Track> t = c->followingTrack(true);
@@ -331,7 +339,8 @@ private Q_SLOTS:
         await(c->next(true));
         QCOMPARE(c->current->id(), following);
         QCOMPARE(ids(c->queue), queue);
-        QCOMPARE(follows(), afterwards);
+        if (afterwards != u"*")
+            QCOMPARE(follows(), afterwards);
     }
 
     void anEmptyQueueMakesNextDoNothing() {
