@@ -86,6 +86,7 @@ QtObject {
         "check": "\ue5ca",
         "openInNew": "\ue89e",
         "back": "\ue5c4",
-        "keyboard": "\ue312"
+        "keyboard": "\ue312",
+        "language": "\ue894"
     })
 }
