@@ -64,6 +64,15 @@ class TestScreens : public QObject {
                 w.setSection(section);
                 QTRY_VERIFY(w.page());
                 shoot(name);
+                if (section == Section::Settings) {
+                    // The middle of the page: the desktop and language choices.
+                    QQuickItem* card = w.item(QStringLiteral("languageCard"));
+                    QVERIFY(card);
+                    auto* content = w.page()->property("contentItem").value<QQuickItem*>();
+                    w.page()->setProperty("contentY",
+                                          card->mapToItem(content, QPointF(0, 0)).y() - 200);
+                    shoot(name + QStringLiteral("-middle"));
+                }
                 if (section == Section::Settings || section == Section::Home) {
                     scrollToEnd();
                     shoot(name + QStringLiteral("-end"));
