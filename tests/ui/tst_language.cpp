@@ -151,6 +151,16 @@ private Q_SLOTS:
         QCOMPARE(m_harness->preferences().value(QStringLiteral("language")), QStringLiteral("ru"));
     }
 
+    // The standard buttons of Qt's dialogs speak the chosen language, also
+    // after a switch back.
+    void qtsOwnTextsFollow() {
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+        c->setLanguage(language::english);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+        c->setLanguage(language::russian);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    }
+
     // Russian puts the plain number before the same words whatever the count;
     // English agrees in number.
     void countsKeepTheirForms_data() {
