@@ -7,7 +7,8 @@
 #                             # fuzzers and the package checks need
 set -euo pipefail
 
-# Building (the icons are drawn by rsvg-convert) and running.
+# Building (the icons are drawn by rsvg-convert, the translations compiled
+# by Qt's linguist tools) and running (Qt's own texts in Russian).
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-declarative-dev
@@ -20,6 +21,7 @@ packages=(
   libsqlite3-dev libmpv-dev
   fonts-manrope fonts-material-design-icons-iconfont
   librsvg2-bin
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
 )
 
 if [[ "${1:-}" == "--test" ]]; then

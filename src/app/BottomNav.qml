@@ -20,10 +20,10 @@ Rectangle {
         : section === Section.Games ? 2
         : section === Section.Statistics || section === Section.Settings ? 3 : 0
     readonly property var destinations: [
-        { label: "Для тебя", symbol: "sparkles", section: Section.Home },
-        { label: "Музыка", symbol: "library", section: Section.Library },
-        { label: "Игры", symbol: "gamepad", section: Section.Games },
-        { label: "Настройки", symbol: "tune", section: Section.Settings }
+        { label: qsTr("Для тебя"), symbol: "sparkles", section: Section.Home },
+        { label: qsTr("Музыка"), symbol: "library", section: Section.Library },
+        { label: qsTr("Игры"), symbol: "gamepad", section: Section.Games },
+        { label: qsTr("Настройки"), symbol: "tune", section: Section.Settings }
     ]
 
     color: Theme.sidebar

@@ -14,12 +14,12 @@ LibraryPage {
          : section === Section.Favourites ? Controller.likedTracks
          : section === Section.Downloads ? Controller.downloadedTracks
          : Controller.mixTracks
-    title: section === Section.Library ? (Controller.query !== "" ? "Поиск" : "Моя музыка")
-         : section === Section.Favourites ? "Избранное"
-         : section === Section.Downloads ? "Всегда с тобой"
+    title: section === Section.Library ? (Controller.query !== "" ? qsTr("Поиск") : qsTr("Моя музыка"))
+         : section === Section.Favourites ? qsTr("Избранное")
+         : section === Section.Downloads ? qsTr("Всегда с тобой")
          : Controller.mixTracks.name
-    subtitle: section === Section.Library ? Controller.trackCount + " треков • твоя личная библиотека"
-            : section === Section.Favourites ? "Треки, к которым хочется возвращаться"
-            : section === Section.Downloads ? Controller.downloadedCount + " треков доступны без интернета"
-            : Controller.mixTracks.size + " треков • твой плейлист"
+    subtitle: section === Section.Library ? qsTr("%n треков • твоя личная библиотека", "", Controller.trackCount)
+            : section === Section.Favourites ? qsTr("Треки, к которым хочется возвращаться")
+            : section === Section.Downloads ? qsTr("%n треков доступны без интернета", "", Controller.downloadedCount)
+            : qsTr("%n треков • твой плейлист", "", Controller.mixTracks.size)
 }

@@ -106,15 +106,15 @@ FocusScope {
     property real unmutedVolume: 0.75
     // The keyboard's way around the window, as the keys button lists it.
     readonly property string keysText: [
-        "Пробел — play/pause",
-        "Ctrl + ← / → — смена трека",
-        "← / → — перемотка на 5 секунд",
-        "↑ / ↓ — громкость",
-        "M — выключить или вернуть звук",
-        "Ctrl + L — нравится играющий трек",
-        "Ctrl + F — поиск",
-        "Esc — выйти из поиска, закрыть окно или панель",
-        "Ctrl + Q — выйти из программы"
+        qsTr("Пробел — play/pause"),
+        qsTr("Ctrl + ← / → — смена трека"),
+        qsTr("← / → — перемотка на 5 секунд"),
+        qsTr("↑ / ↓ — громкость"),
+        qsTr("M — выключить или вернуть звук"),
+        qsTr("Ctrl + L — нравится играющий трек"),
+        qsTr("Ctrl + F — поиск"),
+        qsTr("Esc — выйти из поиска, закрыть окно или панель"),
+        qsTr("Ctrl + Q — выйти из программы")
     ].join("\n")
 
     // The game's track stays a secret: it is neither moved through nor liked.
@@ -220,7 +220,7 @@ FocusScope {
                         visible: !shell.wide
                         Layout.rightMargin: 6
                         symbol: "menu"
-                        tip: "Меню"
+                        tip: qsTr("Меню")
                         onClicked: drawer.open()
                     }
                     TextField {
@@ -233,7 +233,7 @@ FocusScope {
                         leftPadding: 44
                         rightPadding: text !== "" ? 44 : 16
                         verticalAlignment: TextInput.AlignVCenter
-                        placeholderText: "Трек, исполнитель или альбом"
+                        placeholderText: qsTr("Трек, исполнитель или альбом")
                         placeholderTextColor: Theme.textMuted
                         color: Theme.textOnSurface
                         font.pixelSize: 14
@@ -265,7 +265,7 @@ FocusScope {
                             symbol: "close"
                             symbolSize: 18
                             symbolColor: Theme.textMuted
-                            tip: "Очистить поиск"
+                            tip: qsTr("Очистить поиск")
                             focusPolicy: Qt.NoFocus
                             onClicked: {
                                 searchField.text = ""
@@ -294,7 +294,7 @@ FocusScope {
                         symbol: "keyboard"
                         symbolColor: Theme.navIcon
                         focusPolicy: Qt.TabFocus
-                        Accessible.name: "Клавиши"
+                        Accessible.name: qsTr("Клавиши")
                         Accessible.description: shell.keysText
                         onClicked: listed = !listed
                         onHoveredChanged: if (!hovered) listed = false
@@ -320,7 +320,7 @@ FocusScope {
                                 spacing: 8
                                 Text {
                                     textFormat: Text.PlainText
-                                    text: "Клавиши"
+                                    text: qsTr("Клавиши")
                                     color: Theme.accent
                                     font.family: Theme.fontFamily
                                     font.pixelSize: 13
@@ -340,7 +340,7 @@ FocusScope {
                     IconButton {
                         objectName: "refreshButton"
                         symbol: "refresh"
-                        tip: "Обновить библиотеку"
+                        tip: qsTr("Обновить библиотеку")
                         enabled: !Controller.busy
                         focusPolicy: Qt.TabFocus
                         onClicked: Controller.startRefresh()
@@ -438,7 +438,7 @@ FocusScope {
                     objectName: "closeNoticeButton"
                     symbol: "close"
                     symbolSize: 20
-                    tip: "Закрыть сообщение"
+                    tip: qsTr("Закрыть сообщение")
                     focusPolicy: Qt.TabFocus
                     onClicked: Controller.notice("")
                 }

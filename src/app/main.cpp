@@ -7,6 +7,7 @@
 #include "firstinput.h"
 #include "mpris.h"
 #include "platform/graphicspreload.h"
+#include "platform/language.h"
 #include "platform/singleinstance.h"
 #include "platform/windowgeometry.h"
 #include "tavunetheme.h"
@@ -16,6 +17,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSocketNotifier>
@@ -128,6 +130,11 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Tavune, a desktop player for a self-hosted music server."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    // For this run only: the language chosen in the settings stays as it is.
+    const QCommandLineOption lang(
+        QStringLiteral("lang"), QStringLiteral("The interface's language: ru (the default) or en."),
+        QStringLiteral("code"));
+    parser.addOption(lang);
     // The toolkit's own options (-platform and the like) are not known yet,
     // so a failed parse waits for the second reading below.
     if (parser.parse(arguments) &&
@@ -195,14 +202,38 @@ int main(int argc, char* argv[]) {
     CoverCache::bind(&covers);
     QTimer::singleShot(0, &covers, &CoverCache::load);
 
+    // The texts' language: the command line's, else the one last chosen,
+    // else Russian.
+    Preferences preferences;
+    QString chosen = parser.value(lang);
+    if (chosen.isEmpty()) {
+        try {
+            chosen = preferences.value(prefkeys::language).value_or(language::russian);
+        } catch (const PlatformError& e) {
+            qWarning("tavune: the chosen language could not be read: %s", e.what());
+        }
+    }
+    if (language::known(chosen) != chosen)
+        std::fprintf(stderr, "tavune: no language \"%s\" here, Russian is used\n",
+                     qPrintable(chosen));
+    language::use(chosen);
+    // The covers' size on the settings page is a text with a unit in it.
+    QObject::connect(&controller, &AppController::languageChanged, &covers,
+                     &CoverCache::bytesChanged);
+
     // 6. The window, with the controller bound for every view below it.
     controllerProvider::registerTypes();
     controllerProvider::bind(&controller);
+    // The engine installs Qt's translations for the default locale as it is
+    // made, and nothing takes them out again: with the C locale it finds none,
+    // and Qt's texts follow language::use alone, at a switch too.
+    const QLocale locale;
+    QLocale::setDefault(QLocale::c());
     QQmlApplicationEngine engine;
+    QLocale::setDefault(locale);
     // The window's modules live in the resources, under qrc:/Tavune.
     engine.addImportPath(QStringLiteral("qrc:/"));
     // The window opens where the last run left it; the first run, at its own size.
-    Preferences preferences;
     const std::optional<WindowGeometry> savedPlace = WindowGeometry::load(preferences);
     if (savedPlace)
         engine.setInitialProperties(savedPlace->windowProperties());

@@ -286,9 +286,8 @@ QVariantMap MprisService::metadata() {
     };
     if (m_controller->gameActive) {
         // The same words as the player bar: the track is what the game asks for.
-        m.insert(QStringLiteral("xesam:title"), QStringLiteral("Угадай трек"));
-        m.insert(QStringLiteral("xesam:artist"),
-                 QStringList{QStringLiteral("Пять секунд • четыре варианта")});
+        m.insert(QStringLiteral("xesam:title"), tr("Угадай трек"));
+        m.insert(QStringLiteral("xesam:artist"), QStringList{tr("Пять секунд • четыре варианта")});
         if (const QVariant art = artUrl(kNeutralSeed); art.isValid())
             m.insert(QStringLiteral("mpris:artUrl"), art);
         return m;

@@ -111,14 +111,13 @@ void AppController::subscribeToPlayer() {
                 }),
         connect(player, &MpvPlayer::engineUnavailable, this,
                 [this] {
-                    notice(QStringLiteral("Аудиодвижок не запустился: без библиотеки libmpv "
-                                          "музыка не играет. Установи пакет libmpv2."));
+                    notice(tr("Аудиодвижок не запустился: без библиотеки libmpv "
+                              "музыка не играет. Установи пакет libmpv2."));
                 }),
         connect(player, &MpvPlayer::errorOccurred, this,
                 [this](const QString& text) {
                     if (!text.isEmpty())
-                        notice(QStringLiteral(
-                            "Не удалось воспроизвести трек. Проверь файл и подключение."));
+                        notice(tr("Не удалось воспроизвести трек. Проверь файл и подключение."));
                 }),
     };
 }
@@ -262,12 +261,12 @@ bool isDiskFailure(const StoreError& e) {
 } // namespace
 
 QString AppController::sessionEndedText() {
-    return QStringLiteral("Сессия истекла. Подключись к серверу снова; скачанная музыка доступна.");
+    return tr("Сессия истекла. Подключись к серверу снова; скачанная музыка доступна.");
 }
 
 QString AppController::explain(const std::exception_ptr& error) {
-    static const QString diskText =
-        QStringLiteral("Не удалось выполнить действие. Проверь свободное место и попробуй снова.");
+    const QString diskText =
+        tr("Не удалось выполнить действие. Проверь свободное место и попробуй снова.");
     try {
         std::rethrow_exception(error);
     } catch (const HttpError& e) {
@@ -278,20 +277,20 @@ QString AppController::explain(const std::exception_ptr& error) {
             if (text.isString())
                 return text.toString();
         }
-        return QStringLiteral("Сервер недоступен. Скачанная музыка продолжает работать.");
+        return tr("Сервер недоступен. Скачанная музыка продолжает работать.");
     } catch (const RecordError& e) {
         // The server answered, but not in the shape the player reads.
         qCWarning(lcController) << "malformed answer:" << e.what();
-        return QStringLiteral("Сервер ответил непонятно. Попробуй позже.");
+        return tr("Сервер ответил непонятно. Попробуй позже.");
     } catch (const KeyringError& e) {
         qCWarning(lcController) << "keyring:" << e.what();
         switch (e.operation()) {
         case KeyringError::Operation::Read:
-            return QStringLiteral("Не удалось прочитать вход: связка ключей недоступна.");
+            return tr("Не удалось прочитать вход: связка ключей недоступна.");
         case KeyringError::Operation::Write:
-            return QStringLiteral("Не удалось сохранить вход: связка ключей недоступна.");
+            return tr("Не удалось сохранить вход: связка ключей недоступна.");
         case KeyringError::Operation::Remove:
-            return QStringLiteral("Не удалось удалить вход: связка ключей недоступна.");
+            return tr("Не удалось удалить вход: связка ключей недоступна.");
         }
         return {};
     } catch (const PlatformError& e) {
@@ -310,7 +309,7 @@ QString AppController::explain(const std::exception_ptr& error) {
     } catch (...) {
         qCWarning(lcController) << "failed with an unknown error";
     }
-    return QStringLiteral("Не удалось выполнить действие. Попробуй снова.");
+    return tr("Не удалось выполнить действие. Попробуй снова.");
 }
 
 // ------------------------------------------------------------- QML access
@@ -334,13 +333,16 @@ AppController* bound() {
 
 void registerTypes() {
     qmlRegisterSingletonType<AppController>(
-        "Tavune.Core", 1, 0, "Controller", [](QQmlEngine*, QJSEngine* js) -> QObject* {
+        "Tavune.Core", 1, 0, "Controller", [](QQmlEngine* qml, QJSEngine* js) -> QObject* {
             AppController* controller = bound();
             if (!controller) {
                 js->throwError(QStringLiteral("Override controller at startup"));
                 return nullptr;
             }
             QJSEngine::setObjectOwnership(controller, QJSEngine::CppOwnership);
+            // Every text of the engine's views is made again in the new language.
+            QObject::connect(controller, &AppController::languageChanged, qml,
+                             &QQmlEngine::retranslate);
             return controller;
         });
 }

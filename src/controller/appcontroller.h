@@ -70,6 +70,8 @@ class AppController : public QObject {
                    trackNotificationsChanged)
     Q_PROPERTY(bool keepPlayingAfterClose READ keepPlayingAfterClose WRITE setKeepPlayingAfterClose
                    NOTIFY keepPlayingAfterCloseChanged)
+    // "ru" or "en", the interface's language for the whole program.
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
     Q_PROPERTY(bool switchingAccount MEMBER switchingAccount NOTIFY switchingAccountChanged)
     Q_PROPERTY(int trackCount READ trackCount NOTIFY trackCountChanged)
     // ---- QML access: lists as models, and values QML cannot read from the fields
@@ -536,6 +538,9 @@ public:
     // (off unless turned on).
     [[nodiscard]] bool keepPlayingAfterClose() const;
     void setKeepPlayingAfterClose(bool on);
+    // Switches every text at once and keeps the choice for the next runs.
+    [[nodiscard]] QString language() const;
+    void setLanguage(const QString& code);
     Q_INVOKABLE QStringList eqPresetNames() const;
     Q_INVOKABLE QString clockText(double seconds) const;
 
@@ -634,6 +639,8 @@ Q_SIGNALS:
     void levellingChanged();
     void trackNotificationsChanged();
     void keepPlayingAfterCloseChanged();
+    // After the switch of the translations: the windows retranslate.
+    void languageChanged();
     void refreshingChanged();
     void switchingAccountChanged();
     void trackCountChanged();

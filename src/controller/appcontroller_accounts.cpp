@@ -10,9 +10,10 @@ Q_LOGGING_CATEGORY(lcAccounts, "tavune.accounts")
 
 namespace {
 
-const QString kWait = QStringLiteral("Дождись завершения загрузки или синхронизации.");
-const QString kNeedsHttps =
-    QStringLiteral("Для сервера нужен HTTPS. HTTP разрешён только для локальной разработки.");
+const char* const kWait =
+    QT_TRANSLATE_NOOP("AppController", "Дождись завершения загрузки или синхронизации.");
+const char* const kNeedsHttps = QT_TRANSLATE_NOOP(
+    "AppController", "Для сервера нужен HTTPS. HTTP разрешён только для локальной разработки.");
 
 } // namespace
 
@@ -37,7 +38,7 @@ AppController::serverAddress(const QString& text) {
 
 bool AppController::accountSwitchAllowed() {
     if (busy || syncing || refreshing || !downloads.isEmpty()) {
-        notice(kWait);
+        notice(tr(kWait));
         return false;
     }
     return true;
@@ -56,8 +57,8 @@ QCoro::Task<bool> AppController::login(QString address, QString name, QString pa
     const auto parsed = serverAddress(address);
     if (const auto* problem = std::get_if<AddressProblem>(&parsed)) {
         notice(*problem == AddressProblem::Malformed
-                   ? QStringLiteral("Введи адрес сервера: ") + exampleServer
-                   : kNeedsHttps);
+                   ? tr("Введи адрес сервера: %1").arg(exampleServer)
+                   : tr(kNeedsHttps));
     } else {
         const QString base = std::get<QString>(parsed);
         try {
@@ -253,7 +254,7 @@ QCoro::Task<> AppController::switchTo(Identity next) {
 QCoro::Task<> AppController::createAccount(QString login, QString password) {
     try {
         co_await http->send(authorized(routes::createAccount(server, login, password)));
-        notice(QStringLiteral("Аккаунт ") + login.trimmed() + QStringLiteral(" создан."));
+        notice(tr("Аккаунт %1 создан.").arg(login.trimmed()));
     } catch (...) {
         noticeFailure();
     }

@@ -9,10 +9,11 @@ namespace {
 
 constexpr int kSearchDelayMs = 650;
 
-const QString kSearchNeedsAccount =
-    QStringLiteral("Войди или зарегистрируйся в настройках для поиска на площадках.");
-const QString kImported =
-    QStringLiteral("Трек добавлен на сервер. Он доступен в библиотеке и на странице исполнителя.");
+const char* const kSearchNeedsAccount = QT_TRANSLATE_NOOP(
+    "AppController", "Войди или зарегистрируйся в настройках для поиска на площадках.");
+const char* const kImported = QT_TRANSLATE_NOOP(
+    "AppController",
+    "Трек добавлен на сервер. Он доступен в библиотеке и на странице исполнителя.");
 
 // A preview address the server hands out; anything else is refused, so a
 // resolve answer cannot point the player (and its token) elsewhere.
@@ -127,7 +128,7 @@ QCoro::Task<> AppController::searchExternal() {
     if (query.trimmed().size() < 2)
         co_return;
     if (demo) {
-        notice(kSearchNeedsAccount);
+        notice(tr(kSearchNeedsAccount));
         co_return;
     }
     const int serial = ++searchSerial;
@@ -180,7 +181,7 @@ QCoro::Task<> AppController::importExternal(ExternalTrack ext) {
     try {
         co_await http->send(authorized(routes::discoveryImport(server, ext.url())));
         importedUrls.insert(ext.url());
-        notice(kImported);
+        notice(tr(kImported));
     } catch (...) {
         noticeFailure();
     }

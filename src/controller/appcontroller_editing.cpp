@@ -6,8 +6,8 @@
 
 namespace {
 
-const QString kAlreadyInMix = QStringLiteral("Трек уже в плейлисте.");
-const QString kTrackSaved = QStringLiteral("Информация о треке сохранена.");
+const char* const kAlreadyInMix = QT_TRANSLATE_NOOP("AppController", "Трек уже в плейлисте.");
+const char* const kTrackSaved = QT_TRANSLATE_NOOP("AppController", "Информация о треке сохранена.");
 
 } // namespace
 
@@ -174,7 +174,7 @@ QCoro::Task<> AppController::editTrack(Track track, QMap<QString, QString> field
         replaceTrack(edited.copy(!local.localPath(), local.liked(), local.localPath()));
         co_await _persistTracks();
         co_await recommend();
-        notice(kTrackSaved);
+        notice(tr(kTrackSaved));
     } catch (...) {
         noticeFailure();
     }
@@ -227,7 +227,7 @@ QCoro::Task<> AppController::addToMix(Mix mix, Track track) {
         co_return;
     const Mix m = latestMix(mix);
     if (m.trackIds().contains(track.id())) {
-        notice(kAlreadyInMix);
+        notice(tr(kAlreadyInMix));
         co_return;
     }
     const Mix next(m.id(), m.name(), m.trackIds() + QStringList{track.id()});
@@ -238,7 +238,7 @@ QCoro::Task<> AppController::addToMix(Mix mix, Track track) {
     queueAction(edit, change);
     QCoro::Task<> saving = _saveEdit(std::move(edit));
     co_await saving;
-    notice(QStringLiteral("Добавлено в «") + next.name() + QStringLiteral("»"));
+    notice(tr("Добавлено в «%1»").arg(next.name()));
     detach(sync(), "synchronising a playlist");
 }
 

@@ -12,9 +12,12 @@
 
 namespace {
 
-const QString kOffline = QStringLiteral("Скачай этот трек заранее, чтобы слушать офлайн.");
-const QString kSleepStopped = QStringLiteral("Таймер сна остановил музыку.");
-const QString kFilterRefused = QStringLiteral("Этот аудиодвижок не поддерживает выбранный фильтр.");
+const char* const kOffline =
+    QT_TRANSLATE_NOOP("AppController", "Скачай этот трек заранее, чтобы слушать офлайн.");
+const char* const kSleepStopped =
+    QT_TRANSLATE_NOOP("AppController", "Таймер сна остановил музыку.");
+const char* const kFilterRefused =
+    QT_TRANSLATE_NOOP("AppController", "Этот аудиодвижок не поддерживает выбранный фильтр.");
 
 qsizetype indexOfId(const QList<Track>& list, const QString& id) {
     for (qsizetype i = 0; i < list.size(); ++i)
@@ -31,10 +34,15 @@ qsizetype indexOfId(const QList<Track>& list, const std::optional<Track>& track)
 
 const QList<std::pair<QString, QString>>& AppController::eqPresets() {
     static const QList<std::pair<QString, QString>> presets = {
-        {QStringLiteral("Выключен"), QString()},
-        {QStringLiteral("Бас"), QStringLiteral("lavfi=[equalizer=f=90:t=q:w=0.7:g=5]")},
-        {QStringLiteral("Вокал"), QStringLiteral("lavfi=[equalizer=f=2200:t=q:w=1:g=3]")},
-        {QStringLiteral("Мягкий"), QStringLiteral("lavfi=[equalizer=f=8000:t=q:w=0.7:g=-4]")},
+        // The names are kept (the saved sound settings hold them) and
+        // translated where they are shown.
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("AppController", "Выключен")), QString()},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("AppController", "Бас")),
+         QStringLiteral("lavfi=[equalizer=f=90:t=q:w=0.7:g=5]")},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("AppController", "Вокал")),
+         QStringLiteral("lavfi=[equalizer=f=2200:t=q:w=1:g=3]")},
+        {QString::fromUtf8(QT_TRANSLATE_NOOP("AppController", "Мягкий")),
+         QStringLiteral("lavfi=[equalizer=f=8000:t=q:w=0.7:g=-4]")},
     };
     return presets;
 }
@@ -118,7 +126,7 @@ QCoro::Task<> AppController::_playTrackNow(Track track, std::optional<QList<Trac
     resumeAt.reset();
     track = latest(track);
     if (!track.localPath() && !(online && !demo)) {
-        notice(kOffline);
+        notice(tr(kOffline));
         co_return;
     }
     const bool skipped = current && position < duration - 2;
@@ -493,7 +501,7 @@ QCoro::Task<> AppController::setEq(QString name) {
     try {
         co_await audio->player()->setAudioFilter(filter);
     } catch (...) {
-        notice(kFilterRefused);
+        notice(tr(kFilterRefused));
         co_return;
     }
     eqPreset = name;
@@ -515,7 +523,7 @@ void AppController::sleep(int minutes) {
         connect(sleepTimer, &QTimer::timeout, this, [this] {
             detach(audio->pause(), "pausing for the sleep timer");
             sleepAt.reset();
-            notice(kSleepStopped);
+            notice(tr(kSleepStopped));
         });
         sleepTimer->start(std::chrono::minutes(minutes));
     }

@@ -1,6 +1,7 @@
 #include "async/tasks.h"
 #include "controller/appcontroller.h"
 #include "models/helpers.h"
+#include "platform/language.h"
 
 #include <QHash>
 #include <QJSEngine>
@@ -45,8 +46,8 @@ void AppController::startBackgroundRefresh() {
 QString AppController::libraryLimitText() const {
     if (!libraryCapped)
         return {};
-    return QStringLiteral("Показаны первые ") + QString::number(routes::trackLimit) +
-           QStringLiteral(" треков библиотеки: на сервере их может быть больше.");
+    return tr("Показаны первые %n треков библиотеки: на сервере их может быть больше.", nullptr,
+              int(routes::trackLimit));
 }
 
 QString AppController::version() {
@@ -169,15 +170,16 @@ QString AppController::information(const Track& track) {
         rate = QString::number(double(*hz) / 1000, 'g', QLocale::FloatingPointShortest);
         if (!rate.contains(u'.') && !rate.contains(u'e'))
             rate += QStringLiteral(".0");
-        rate += QStringLiteral(" кГц");
+        rate = tr("%1 кГц").arg(rate);
     }
     QString depth;
     if (const std::optional<qint64> bits = track.bitDepth())
-        depth = QStringLiteral("· %1 бит").arg(*bits);
-    return track.artist() + QStringLiteral("\n\nИсточник: ") + track.format() + u'\n' + rate +
-           u' ' + depth + u'\n' + fileSize(track.byteSize()) +
-           QStringLiteral("\n\nBluetooth может передавать звук со сжатием. Формат файла не "
-                          "гарантирует сквозной lossless.");
+        depth = tr("· %1 бит").arg(*bits);
+    return track.artist() + QStringLiteral("\n\n") + tr("Источник: %1").arg(track.format()) +
+           u'\n' + rate + u' ' + depth + u'\n' + fileSize(track.byteSize()) +
+           QStringLiteral("\n\n") +
+           tr("Bluetooth может передавать звук со сжатием. Формат файла не "
+              "гарантирует сквозной lossless.");
 }
 
 QString AppController::informationText(TrackListModel* list, const QString& trackId) const {
@@ -293,6 +295,34 @@ bool AppController::keepPlayingAfterClose() const {
     return preferenceFlag(m_platform.preferences, prefkeys::keepPlayingAfterClose, false);
 }
 
+QString AppController::language() const {
+    return language::current();
+}
+
+void AppController::setLanguage(const QString& code) {
+    const QString next = language::known(code);
+    if (m_platform.preferences) {
+        try {
+            m_platform.preferences->setValue(prefkeys::language, next);
+        } catch (const PlatformError& e) {
+            qCWarning(lcController)
+                << "preference" << prefkeys::language << "not kept:" << e.what();
+        }
+    }
+    if (next == language())
+        return;
+    language::use(next);
+    Q_EMIT languageChanged();
+    // The texts made here hold words too; bindings read them again. The
+    // record of what was announced keeps the old words until the next
+    // change of their inputs, which then announces once more for nothing.
+    Q_EMIT artistSubtitleChanged();
+    Q_EMIT statisticsChanged();
+    Q_EMIT deviceStorageTextChanged();
+    Q_EMIT serverStorageTextChanged();
+    Q_EMIT libraryLimitTextChanged();
+}
+
 void AppController::setKeepPlayingAfterClose(bool on) {
     if (on == keepPlayingAfterClose())
         return;
@@ -312,8 +342,8 @@ QString AppController::clockText(double seconds) const {
 }
 
 QString AppController::artistSubtitle() const {
-    return QString::number(qmlModels.artistTracks.count()) + QStringLiteral(" треков • ") +
-           clock(qmlModels.artistSeconds) + QStringLiteral(" музыки");
+    return tr("%n треков • %1 музыки", nullptr, int(qmlModels.artistTracks.count()))
+        .arg(clock(qmlModels.artistSeconds));
 }
 
 QVariantMap AppController::downloadProgress() const {
@@ -356,8 +386,9 @@ double jsonNumber(const Json& object, QStringView key) {
     return object[key].toDouble();
 }
 
+// `unit` holds %1 where the number goes.
 QString minutes(double seconds, const QString& unit) {
-    return QString::number(qint64(std::round(seconds / 60))) + unit;
+    return unit.arg(qint64(std::round(seconds / 60)));
 }
 
 } // namespace
@@ -438,7 +469,7 @@ QVariantMap AppController::statistics() const {
             {QStringLiteral("key"), dates[i].toString(Qt::ISODate)},
             {QStringLiteral("label"),
              QStringLiteral("%1.%2").arg(dates[i].day()).arg(dates[i].month())},
-            {QStringLiteral("minutes"), minutes(values[i], QStringLiteral(" м"))},
+            {QStringLiteral("minutes"), minutes(values[i], tr("%1 м"))},
             {QStringLiteral("height"), values[i] / max * 115 + 8},
             {QStringLiteral("today"), i == 6},
         });
@@ -448,8 +479,7 @@ QVariantMap AppController::statistics() const {
         for (const Json& entry : top->toArray())
             artists.append(QVariantMap{
                 {QStringLiteral("artist"), entry[u"artist"].toString()},
-                {QStringLiteral("minutes"),
-                 minutes(jsonNumber(entry, u"seconds"), QStringLiteral(" мин"))},
+                {QStringLiteral("minutes"), minutes(jsonNumber(entry, u"seconds"), tr("%1 мин"))},
             });
 
     const auto liked =
@@ -469,15 +499,15 @@ QString AppController::deviceStorageText() const {
     for (const Track& t : tracks)
         if (t.localPath())
             bytes += t.byteSize();
-    return QString::number(downloadedCount()) + QStringLiteral(" треков на устройстве • ") +
-           fileSize(bytes);
+    return tr("%n треков на устройстве • %1", nullptr, downloadedCount()).arg(fileSize(bytes));
 }
 
 QString AppController::serverStorageText() const {
     if (storage.empty())
         return {};
-    return QStringLiteral("На сервере: ") + fileSize(storage[u"used_bytes"].toInt64()) +
-           QStringLiteral(" / ") + fileSize(storage[u"limit_bytes"].toInt64());
+    return tr("На сервере: %1 / %2")
+        .arg(fileSize(storage[u"used_bytes"].toInt64()),
+             fileSize(storage[u"limit_bytes"].toInt64()));
 }
 
 double AppController::serverStorageFraction() const {

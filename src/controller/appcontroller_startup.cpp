@@ -17,7 +17,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcController)
 
 namespace {
 
-const QString kStoreSetAside = QStringLiteral(
+const char* const kStoreSetAside = QT_TRANSLATE_NOOP(
+    "AppController",
     "Локальную базу не удалось прочитать: она сохранена рядом, библиотека загружена заново.");
 
 struct DemoTrack {
@@ -403,7 +404,7 @@ QCoro::Task<> AppController::_loadStore(std::unique_ptr<StoreLoad> load) {
         << "set aside as " << aside << "; " << kept << " queued actions kept from it";
     co_await finishLoad(std::move(fresh));
     refusedActions = 0;
-    notice(kStoreSetAside);
+    notice(tr(kStoreSetAside));
 }
 
 QCoro::Task<> AppController::_seedDemo() {

@@ -11,10 +11,12 @@
 
 namespace {
 
-const QString kDownloadNeedsServer = QStringLiteral("Для скачивания нужно подключение к серверу.");
-const QString kUploadInDemo =
-    QStringLiteral("Сначала подключи сервер в настройках. Демо-файлы уже доступны офлайн.");
-const QString kUploadNeedsServer = QStringLiteral("Для загрузки нужно подключение к серверу.");
+const char* const kDownloadNeedsServer =
+    QT_TRANSLATE_NOOP("AppController", "Для скачивания нужно подключение к серверу.");
+const char* const kUploadInDemo = QT_TRANSLATE_NOOP(
+    "AppController", "Сначала подключи сервер в настройках. Демо-файлы уже доступны офлайн.");
+const char* const kUploadNeedsServer =
+    QT_TRANSLATE_NOOP("AppController", "Для загрузки нужно подключение к серверу.");
 
 // The identifier and the format come from the server. A download's name is
 // "<id>.<extension>" in a folder of its own, so no name can be the store's
@@ -70,7 +72,7 @@ QCoro::Task<> AppController::download(Track requested) {
     if (busy || demo || track.localPath() || downloads.contains(id))
         co_return;
     if (!online) {
-        notice(kDownloadNeedsServer);
+        notice(tr(kDownloadNeedsServer));
         co_return;
     }
     if (!isFileNameId(id) || !dataDir) {
@@ -115,7 +117,7 @@ QCoro::Task<> AppController::download(Track requested) {
         if (const qsizetype i = trackPosition(id); i >= 0)
             tracks[i] = tracks[i].copy(false, std::nullopt, target);
         co_await _persistTracks();
-        notice(QStringLiteral("«") + track.title() + QStringLiteral("» доступен офлайн."));
+        notice(tr("«%1» доступен офлайн.").arg(track.title()));
     } catch (...) {
         QFile::remove(part);
         noticeFailure();
@@ -143,13 +145,13 @@ QCoro::Task<> AppController::removeDownload(Track requested) {
 
 QCoro::Task<> AppController::uploadFiles() {
     if (demo) {
-        notice(kUploadInDemo);
+        notice(tr(kUploadInDemo));
         co_return;
     }
     if (busy)
         co_return;
     if (!online) {
-        notice(kUploadNeedsServer);
+        notice(tr(kUploadNeedsServer));
         co_return;
     }
     const QStringList files = co_await m_platform.pickAudioFiles();
@@ -160,7 +162,7 @@ QCoro::Task<> AppController::uploadFiles() {
     try {
         for (const QString& path : files)
             co_await uploadOne(path);
-        notice(QStringLiteral("Добавлено файлов: ") + QString::number(files.size()));
+        notice(tr("Добавлено файлов: %n", nullptr, int(files.size())));
     } catch (...) {
         noticeFailure();
     }

@@ -34,8 +34,8 @@ Flickable {
 
         SectionTitle {
             Layout.fillWidth: true
-            title: "Музыка, с которой можно играть"
-            subtitle: "Небольшой перерыв. Всё из твоей библиотеки."
+            title: qsTr("Музыка, с которой можно играть")
+            subtitle: qsTr("Небольшой перерыв. Всё из твоей библиотеки.")
         }
 
         Rectangle {
@@ -67,7 +67,7 @@ Flickable {
                         }
                     }
                     Text {
-                        text: "Угадай трек"
+                        text: qsTr("Угадай трек")
                         color: Theme.textOnSurface
                         font.family: Theme.fontFamily
                         font.pixelSize: 20
@@ -77,7 +77,7 @@ Flickable {
                 Text {
                     Layout.fillWidth: true
                     Layout.topMargin: 12
-                    text: "Пять секунд музыки. Четыре варианта. Насколько хорошо ты знаешь свою библиотеку?"
+                    text: qsTr("Пять секунд музыки. Четыре варианта. Насколько хорошо ты знаешь свою библиотеку?")
                     color: Theme.textMuted
                     font.family: Theme.fontFamily
                     font.pixelSize: 14
@@ -92,7 +92,7 @@ Flickable {
                     Layout.topMargin: 22
                     kind: "filled"
                     symbol: "play"
-                    text: "Начать игру"
+                    text: qsTr("Начать игру")
                     onClicked: game.startNextRound()
                 }
 
@@ -109,7 +109,7 @@ Flickable {
                             objectName: "roundText"
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
-                            text: "РАУНД " + game.round
+                            text: qsTr("РАУНД %1").arg(game.round)
                             color: Theme.textMuted
                             font.family: Theme.fontFamily
                             font.pixelSize: 12
@@ -119,7 +119,7 @@ Flickable {
                         Text {
                             objectName: "scoreText"
                             textFormat: Text.PlainText
-                            text: game.rightAnswers + " / " + game.answered + " верно"
+                            text: qsTr("%1 / %2 верно").arg(game.rightAnswers).arg(game.answered)
                             color: page.green
                             font.family: Theme.fontFamily
                             font.pixelSize: 13
@@ -161,8 +161,8 @@ Flickable {
                             leftPadding: 18
                             rightPadding: 16
                             text: modelData.title
-                            Accessible.description: option.markedRight ? "Верный ответ"
-                                                  : option.pickedWrongly ? "Неверный ответ" : ""
+                            Accessible.description: option.markedRight ? qsTr("Верный ответ")
+                                                  : option.pickedWrongly ? qsTr("Неверный ответ") : ""
 
                             FocusRing {
                                 radius: 14
@@ -206,7 +206,7 @@ Flickable {
                         kind: "text"
                         symbol: "replay"
                         enabled: !game.loading
-                        text: "Послушать ещё раз"
+                        text: qsTr("Послушать ещё раз")
                         onClicked: game.startReplay()
                     }
                     PillButton {
@@ -214,7 +214,7 @@ Flickable {
                         visible: page.pickedAny
                         Layout.topMargin: 4
                         kind: "filled"
-                        text: "Следующий раунд"
+                        text: qsTr("Следующий раунд")
                         onClicked: game.startNextRound()
                     }
                 }
@@ -225,7 +225,7 @@ Flickable {
             objectName: "gameNote"
             Layout.fillWidth: true
             Layout.topMargin: 14
-            text: "Игра использует доступные треки. В офлайне — только скачанные. Название в плеере скрыто до выхода из игры."
+            text: qsTr("Игра использует доступные треки. В офлайне — только скачанные. Название в плеере скрыто до выхода из игры.")
             color: Theme.textMuted
             font.family: Theme.fontFamily
             font.pixelSize: 13

@@ -63,7 +63,7 @@ QCoro::Task<> GuessGame::nextRound() {
             eligible.append(t);
     shuffle(eligible, random);
     if (eligible.size() < 4) {
-        controller->notice(QStringLiteral("Для игры нужно хотя бы 4 доступных трека."));
+        controller->notice(tr("Для игры нужно хотя бы 4 доступных трека."));
         co_return;
     }
 

@@ -268,13 +268,16 @@ QList<Suggestion> insights::rankLocally(const QList<Track>& tracks, const Listen
         const bool likedArtist = likedArtists.contains(t.artist());
         const double score = (likedArtist ? 1 - discovery : 0) + 3 * similarity +
                              (fresh ? 3 * discovery : 0) + jitter;
+        // Kept in Russian like the server's reasons; the views translate
+        // them as they show them, so a switch of language needs no new ranking.
         QString reason;
         if (similarity > 0.65)
-            reason = QStringLiteral("Похожее звучание • офлайн");
+            reason = QString::fromUtf8(QT_TRANSLATE_NOOP("Ranking", "Похожее звучание • офлайн"));
         else if (!likedArtist)
-            reason = QStringLiteral("Новое для тебя из библиотеки");
+            reason =
+                QString::fromUtf8(QT_TRANSLATE_NOOP("Ranking", "Новое для тебя из библиотеки"));
         else
-            reason = QStringLiteral("Исполнитель из избранного");
+            reason = QString::fromUtf8(QT_TRANSLATE_NOOP("Ranking", "Исполнитель из избранного"));
         candidates.push_back({std::move(reason), score, i});
     }
     std::stable_sort(candidates.begin(), candidates.end(),

@@ -1,5 +1,7 @@
 #include "models/helpers.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,9 +42,10 @@ QString fileSize(qint64 bytes) {
     const qint64 rest = bytes - (whole << shift);
     const qint64 tenths = whole * 10 + ((rest * 10 + (qint64(1) << (shift - 1))) >> shift);
     const qint64 magnitude = tenths < 0 ? -tenths : tenths;
-    return QStringLiteral("%1%2.%3%4")
-        .arg(tenths < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 10)
-        .arg(magnitude % 10)
-        .arg(gib ? QStringLiteral(" ГБ") : QStringLiteral(" МБ"));
+    const QString number = QStringLiteral("%1%2.%3")
+                               .arg(tenths < 0 ? QStringLiteral("-") : QString())
+                               .arg(magnitude / 10)
+                               .arg(magnitude % 10);
+    return gib ? QCoreApplication::translate("fileSize", "%1 ГБ").arg(number)
+               : QCoreApplication::translate("fileSize", "%1 МБ").arg(number);
 }

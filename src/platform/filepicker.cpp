@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -50,15 +51,17 @@ QCoro::Task<QStringList> pickWithDialog() {
     component.setData("import QtQuick.Dialogs\n"
                       "FileDialog {\n"
                       "    fileMode: FileDialog.OpenFiles\n"
-                      "    title: 'Добавить музыку'\n"
-                      "    nameFilters: ['Аудио (*.flac *.wav *.mp3 *.m4a *.ogg *.opus *.aiff)']\n"
                       "}\n",
                       QUrl());
     const QUrl music =
         QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
     const std::unique_ptr<QObject> dialog(component.createWithInitialProperties(
         {{QStringLiteral("parentWindow"), QVariant::fromValue(window)},
-         {QStringLiteral("currentFolder"), music}}));
+         {QStringLiteral("currentFolder"), music},
+         {QStringLiteral("title"), QCoreApplication::translate("FilePicker", "Добавить музыку")},
+         {QStringLiteral("nameFilters"),
+          QStringList{QCoreApplication::translate(
+              "FilePicker", "Аудио (*.flac *.wav *.mp3 *.m4a *.ogg *.opus *.aiff)")}}}));
     if (!dialog)
         throw PlatformError("the file dialog cannot be made: " +
                             component.errorString().toStdString());

@@ -25,10 +25,11 @@ private:
 };
 
 // The preferences the player keeps: the signed-in account's server and user,
-// and how the player behaves on the desktop.
+// how the player behaves on the desktop, and the language of its texts.
 namespace prefkeys {
 inline const QString server = QStringLiteral("server");
 inline const QString username = QStringLiteral("username");
 inline const QString trackNotifications = QStringLiteral("desktop/trackNotifications");
 inline const QString keepPlayingAfterClose = QStringLiteral("desktop/keepPlayingAfterClose");
+inline const QString language = QStringLiteral("language");
 } // namespace prefkeys

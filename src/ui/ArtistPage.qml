@@ -31,7 +31,7 @@ LibraryPage {
             Layout.leftMargin: -10
             kind: "text"
             symbol: "back"
-            text: "Назад"
+            text: qsTr("Назад")
             onClicked: Controller.runCloseArtist()
         }
         RowLayout {
@@ -45,7 +45,7 @@ LibraryPage {
             ColumnLayout {
                 spacing: 6
                 Text {
-                    text: "ИСПОЛНИТЕЛЬ"
+                    text: qsTr("ИСПОЛНИТЕЛЬ")
                     color: Theme.textMuted
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
@@ -53,7 +53,7 @@ LibraryPage {
                     font.letterSpacing: 1.2
                 }
                 Text {
-                    text: "Все добавленные треки в одном месте"
+                    text: qsTr("Все добавленные треки в одном месте")
                     color: Theme.textMuted
                     font.family: Theme.fontFamily
                     font.pixelSize: 14

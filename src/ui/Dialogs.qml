@@ -49,7 +49,7 @@ QtObject {
     // The queue is not shown during the game: it would give the answer away.
     function showQueue(overlay) {
         if (Controller.gameActive) {
-            Controller.notice("Очередь скрыта во время игры.")
+            Controller.notice(qsTr("Очередь скрыта во время игры."))
             return null
         }
         return show("QueueSheet.qml", overlay, {})

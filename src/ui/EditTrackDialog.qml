@@ -18,7 +18,7 @@ TavuneDialog {
     property string trackGenre
 
     objectName: "editTrackDialog"
-    title: "Информация о треке"
+    title: qsTr("Информация о треке")
 
     function save() {
         const values = {
@@ -39,25 +39,25 @@ TavuneDialog {
         TagField {
             id: titleField
             fieldName: "editTitle"
-            label: "Название"
+            label: qsTr("Название")
             text: dialog.trackTitle
         }
         TagField {
             id: artistField
             fieldName: "editArtist"
-            label: "Исполнитель"
+            label: qsTr("Исполнитель")
             text: dialog.trackArtist
         }
         TagField {
             id: albumField
             fieldName: "editAlbum"
-            label: "Альбом"
+            label: qsTr("Альбом")
             text: dialog.trackAlbum
         }
         TagField {
             id: genreField
             fieldName: "editGenre"
-            label: "Жанр"
+            label: qsTr("Жанр")
             text: dialog.trackGenre
             maximumLength: 200
         }
@@ -67,13 +67,13 @@ TavuneDialog {
         PillButton {
             objectName: "editCancel"
             kind: "text"
-            text: "Отмена"
+            text: qsTr("Отмена")
             onClicked: dialog.close()
         },
         PillButton {
             objectName: "editSave"
             kind: "text"
-            text: "Сохранить"
+            text: qsTr("Сохранить")
             onClicked: dialog.save()
         }
     ]

@@ -14,7 +14,7 @@ ColumnLayout {
     spacing: 10
 
     Text {
-        text: "НА ПЛОЩАДКАХ"
+        text: qsTr("НА ПЛОЩАДКАХ")
         color: Theme.textMuted
         font.family: Theme.fontFamily
         font.pixelSize: 11
@@ -93,7 +93,7 @@ ColumnLayout {
                             objectName: "playOnlineButton"
                             kind: "tonal"
                             symbol: "play"
-                            text: card.resolving ? "Подключаем…" : "Слушать онлайн"
+                            text: card.resolving ? qsTr("Подключаем…") : qsTr("Слушать онлайн")
                             enabled: !card.resolving
                             onClicked: Controller.startPlayExternal(card.url)
                         }
@@ -101,8 +101,8 @@ ColumnLayout {
                             objectName: "importButton"
                             kind: "outlined"
                             symbol: card.imported ? "check" : Controller.busy ? "" : "download"
-                            text: card.imported ? "В библиотеке"
-                                : Controller.busy ? "Добавление…" : "На сервер"
+                            text: card.imported ? qsTr("В библиотеке")
+                                : Controller.busy ? qsTr("Добавление…") : qsTr("На сервер")
                             enabled: !card.imported && !Controller.busy
                             onClicked: Controller.startImportExternal(card.url)
                         }
@@ -111,7 +111,7 @@ ColumnLayout {
                             symbol: "openInNew"
                             symbolColor: Theme.textMuted
                             symbolSize: 20
-                            tip: "Открыть оригинал"
+                            tip: qsTr("Открыть оригинал")
                             focusPolicy: Qt.TabFocus
                             onClicked: UrlOpener.open(card.url)
                         }

@@ -54,7 +54,7 @@ Item {
                 color: Theme.accent
             }
             Text {
-                text: "МУЗЫКА БЕЗ ЛИШНЕГО"
+                text: qsTr("МУЗЫКА БЕЗ ЛИШНЕГО")
                 color: Theme.accent
                 font.family: Theme.fontFamily
                 font.pixelSize: 11
@@ -65,7 +65,7 @@ Item {
         Text {
             Layout.fillWidth: true
             Layout.topMargin: 14
-            text: "Твоя музыка.\nТвои правила."
+            text: qsTr("Твоя музыка.\nТвои правила.")
             color: Theme.textOnSurface
             font.family: Theme.fontFamily
             font.pixelSize: 34
@@ -77,7 +77,7 @@ Item {
         Text {
             Layout.fillWidth: true
             Layout.topMargin: 10
-            text: "Слушай, открывай новое, забирай с собой."
+            text: qsTr("Слушай, открывай новое, забирай с собой.")
             color: "#CFC7DC"
             font.family: Theme.fontFamily
             font.pixelSize: 15
@@ -91,14 +91,14 @@ Item {
             FilledButton {
                 objectName: "waveButton"
                 symbol: "play"
-                text: "Включить мою волну"
+                text: qsTr("Включить мою волну")
                 onClicked: Controller.startMyWave()
             }
             Button {
                 id: serverButton
                 objectName: "serverButton"
                 visible: card.innerWidth > 600
-                text: "Мой сервер ↗"
+                text: qsTr("Мой сервер ↗")
                 flat: true
                 font.family: Theme.fontFamily
                 font.weight: 700

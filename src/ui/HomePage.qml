@@ -22,7 +22,7 @@ ScrollPage {
     readonly property real featureHeight: Math.max(88, quality.naturalHeight,
                                                    offline.naturalHeight, devices.naturalHeight)
     readonly property string discoveryText:
-        Math.round(Controller.discovery * 100) + "% нового"
+        qsTr("%1% нового").arg(Math.round(Controller.discovery * 100))
 
     objectName: "homePage"
 
@@ -97,7 +97,7 @@ ScrollPage {
 
     Text {
         Layout.fillWidth: true
-        text: "ТВОЁ ПРОСТРАНСТВО ДЛЯ МУЗЫКИ"
+        text: qsTr("ТВОЁ ПРОСТРАНСТВО ДЛЯ МУЗЫКИ")
         color: Theme.textMuted
         font.family: Theme.fontFamily
         font.pixelSize: 11
@@ -113,7 +113,7 @@ ScrollPage {
         Text {
             objectName: "greeting"
             Layout.fillWidth: true
-            text: "Хорошо, что ты здесь."
+            text: qsTr("Хорошо, что ты здесь.")
             color: Theme.textOnSurface
             font.family: Theme.fontFamily
             font.pixelSize: Window.width >= 600 ? 31 : 25
@@ -144,33 +144,33 @@ ScrollPage {
             id: quality
             width: page.featureWidth
             symbol: "highQuality"
-            title: "Оригинальное качество"
+            title: qsTr("Оригинальное качество")
             text: "FLAC · WAV · MP3"
         }
         Feature {
             id: offline
             width: page.featureWidth
             symbol: "offline"
-            title: "Без интернета"
-            text: Controller.downloadedCount + " треков с тобой"
+            title: qsTr("Без интернета")
+            text: qsTr("%n треков с тобой", "", Controller.downloadedCount)
         }
         Feature {
             id: devices
             width: page.featureWidth
             symbol: "devices"
-            title: "На твоих устройствах"
+            title: qsTr("На твоих устройствах")
             text: "Windows + Android"
         }
     }
 
     SectionTitle {
         Layout.fillWidth: true
-        title: "На твоей волне"
-        subtitle: Controller.demo ? "Собственные демо-треки Tavune · попробуй плеер"
-                                  : "Персональная подборка из твоего каталога"
+        title: qsTr("На твоей волне")
+        subtitle: Controller.demo ? qsTr("Собственные демо-треки Tavune · попробуй плеер")
+                                  : qsTr("Персональная подборка из твоего каталога")
         action: Button {
             objectName: "allMusicButton"
-            text: "Вся музыка →"
+            text: qsTr("Вся музыка →")
             flat: true
             font.family: Theme.fontFamily
             font.pixelSize: 14
@@ -207,17 +207,17 @@ ScrollPage {
         visible: Controller.suggestionList.count === 0
         Layout.fillWidth: true
         symbol: "note"
-        title: "Начни с первого трека"
-        text: "Добавь музыку на сервер, чтобы появилась твоя библиотека и подборки."
-        actionLabel: "Добавить музыку"
+        title: qsTr("Начни с первого трека")
+        text: qsTr("Добавь музыку на сервер, чтобы появилась твоя библиотека и подборки.")
+        actionLabel: qsTr("Добавить музыку")
         onAction: Controller.startUploadFiles()
     }
 
     SectionTitle {
         Layout.fillWidth: true
         Layout.topMargin: 36
-        title: "Открывай свой андеграунд"
-        subtitle: "Твои исполнители и ремиксы на SoundCloud"
+        title: qsTr("Открывай свой андеграунд")
+        subtitle: qsTr("Твои исполнители и ремиксы на SoundCloud")
     }
 
     Rectangle {
@@ -249,7 +249,7 @@ ScrollPage {
                     font.weight: 700
                 }
                 Text {
-                    text: "ВНЕШНИЙ ИСТОЧНИК"
+                    text: qsTr("ВНЕШНИЙ ИСТОЧНИК")
                     color: Theme.textMuted
                     font.family: Theme.fontFamily
                     font.pixelSize: 10
@@ -294,7 +294,7 @@ ScrollPage {
             }
             Text {
                 Layout.fillWidth: true
-                text: "Поиск на SoundCloud и YouTube, онлайн-плеер и добавление треков на сервер. Без подписки."
+                text: qsTr("Поиск на SoundCloud и YouTube, онлайн-плеер и добавление треков на сервер. Без подписки.")
                 color: Theme.textMuted
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
@@ -315,7 +315,7 @@ ScrollPage {
         }
         Text {
             Layout.fillWidth: true
-            text: "Больше знакомого или новых открытий?"
+            text: qsTr("Больше знакомого или новых открытий?")
             color: Theme.textOnSurface
             font.family: Theme.fontFamily
             font.pixelSize: 15
@@ -343,7 +343,7 @@ ScrollPage {
         to: 1
         value: Controller.discovery
         onMoved: Controller.runPreviewDiscovery(value)
-        Accessible.name: "Больше знакомого или новых открытий"
+        Accessible.name: qsTr("Больше знакомого или новых открытий")
         Accessible.description: page.discoveryText
         FocusRing {
             radius: height / 2
@@ -355,13 +355,13 @@ ScrollPage {
         Layout.fillWidth: true
         Text {
             Layout.fillWidth: true
-            text: "Знакомое"
+            text: qsTr("Знакомое")
             color: Theme.textMuted
             font.family: Theme.fontFamily
             font.pixelSize: 12
         }
         Text {
-            text: "Удиви меня"
+            text: qsTr("Удиви меня")
             color: Theme.textMuted
             font.family: Theme.fontFamily
             font.pixelSize: 12

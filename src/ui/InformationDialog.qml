@@ -26,7 +26,7 @@ TavuneDialog {
     buttons: PillButton {
         objectName: "informationClose"
         kind: "text"
-        text: "Понятно"
+        text: qsTr("Понятно")
         onClicked: dialog.close()
     }
 

@@ -87,7 +87,7 @@ ListView {
                 objectName: "playAllButton"
                 kind: "filled"
                 symbol: "play"
-                text: "Слушать"
+                text: qsTr("Слушать")
                 enabled: page.count > 0
                 onClicked: Controller.startPlayFrom(page.model, 0)
             }
@@ -95,7 +95,7 @@ ListView {
                 objectName: "uploadButton"
                 kind: "outlined"
                 symbol: "plus"
-                text: "Добавить музыку"
+                text: qsTr("Добавить музыку")
                 enabled: !Controller.busy
                 onClicked: Controller.startUploadFiles()
             }
@@ -103,7 +103,7 @@ ListView {
                 objectName: "newMixPageButton"
                 visible: !page.mixShown
                 kind: "text"
-                text: "Новый плейлист"
+                text: qsTr("Новый плейлист")
                 onClicked: Dialogs.newMixDialog(Overlay.overlay)
             }
         }
@@ -111,7 +111,7 @@ ListView {
         // ---- Search on outside platforms
         ColumnLayout {
             objectName: "externalBlock"
-            visible: page.title === "Поиск"
+            visible: page.title === qsTr("Поиск")
             Layout.fillWidth: true
             Layout.bottomMargin: 18
             spacing: 10
@@ -119,14 +119,14 @@ ListView {
                 objectName: "externalSearchButton"
                 kind: "outlined"
                 symbol: "cloud"
-                text: Controller.externalSearching ? "Ищем на площадках…" : "Искать на площадках"
+                text: Controller.externalSearching ? qsTr("Ищем на площадках…") : qsTr("Искать на площадках")
                 enabled: !Controller.externalSearching
                 onClicked: Controller.startSearchExternal()
             }
             GreyLine {
                 objectName: "externalDemoLine"
                 visible: Controller.demo
-                text: "Войди или зарегистрируйся в настройках, чтобы искать на площадках."
+                text: qsTr("Войди или зарегистрируйся в настройках, чтобы искать на площадках.")
             }
             ProgressBar {
                 objectName: "externalProgress"
@@ -171,7 +171,7 @@ ListView {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: "ТРЕК / ИСПОЛНИТЕЛЬ"
+                    text: qsTr("ТРЕК / ИСПОЛНИТЕЛЬ")
                     color: Theme.textMuted
                     font.family: Theme.fontFamily
                     font.pixelSize: 11
@@ -209,10 +209,10 @@ ListView {
             visible: page.count === 0
             width: parent.width
             symbol: "note"
-            title: Controller.query !== "" ? "В библиотеке пока нет такого трека"
-                                           : "Здесь будет твоя музыка"
-            text: Controller.query !== "" ? "Добавь понравившийся трек из результатов выше."
-                                          : "Добавь треки, поставь лайк или скачай музыку для офлайна."
+            title: Controller.query !== "" ? qsTr("В библиотеке пока нет такого трека")
+                                           : qsTr("Здесь будет твоя музыка")
+            text: Controller.query !== "" ? qsTr("Добавь понравившийся трек из результатов выше.")
+                                          : qsTr("Добавь треки, поставь лайк или скачай музыку для офлайна.")
         }
     }
 

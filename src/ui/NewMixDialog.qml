@@ -10,7 +10,7 @@ TavuneDialog {
     id: dialog
 
     objectName: "newMixDialog"
-    title: "Новый плейлист"
+    title: qsTr("Новый плейлист")
 
     function create() {
         const name = field.text
@@ -21,9 +21,9 @@ TavuneDialog {
     TextField {
         id: field
         objectName: "newMixName"
-        Accessible.name: "Название плейлиста"
+        Accessible.name: qsTr("Название плейлиста")
         Layout.preferredWidth: 360
-        placeholderText: "Как назовём?"
+        placeholderText: qsTr("Как назовём?")
         maximumLength: 80
         focus: true
         selectByMouse: true
@@ -34,13 +34,13 @@ TavuneDialog {
         PillButton {
             objectName: "newMixCancel"
             kind: "text"
-            text: "Отмена"
+            text: qsTr("Отмена")
             onClicked: dialog.close()
         },
         PillButton {
             objectName: "newMixCreate"
             kind: "text"
-            text: "Создать"
+            text: qsTr("Создать")
             onClicked: dialog.create()
         }
     ]

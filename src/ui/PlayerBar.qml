@@ -16,13 +16,13 @@ Rectangle {
     readonly property bool wide: Window.width >= 900
     readonly property real maximum: Controller.duration < 1 ? 1 : Controller.duration
     readonly property real progress: Math.min(Math.max(Controller.position, 0), maximum)
-    readonly property string playTip: Controller.playing ? "Пауза" : "Слушать"
+    readonly property string playTip: Controller.playing ? qsTr("Пауза") : qsTr("Слушать")
     readonly property string repeatTip: {
         switch (Controller.repeatMode) {
-        case Controller.RepeatMode.All: return "Повтор очереди"
-        case Controller.RepeatMode.One: return "Повтор трека"
+        case Controller.RepeatMode.All: return qsTr("Повтор очереди")
+        case Controller.RepeatMode.One: return qsTr("Повтор трека")
         }
-        return "Без повтора"
+        return qsTr("Без повтора")
     }
 
     function showQueue() {
@@ -67,14 +67,14 @@ Rectangle {
                         symbol: "shuffle"
                         symbolSize: 20
                         symbolColor: Controller.shuffle ? Theme.accent : Theme.textMuted
-                        tip: "Перемешать"
+                        tip: qsTr("Перемешать")
                         focusPolicy: Qt.TabFocus
                         onClicked: Controller.runToggleShuffle()
                     }
                     IconButton {
                         objectName: "previousButton"
                         symbol: "previous"
-                        tip: "Предыдущий трек"
+                        tip: qsTr("Предыдущий трек")
                         focusPolicy: Qt.TabFocus
                         onClicked: Controller.startPrevious()
                     }
@@ -82,7 +82,7 @@ Rectangle {
                     IconButton {
                         objectName: "nextButton"
                         symbol: "next"
-                        tip: "Следующий трек"
+                        tip: qsTr("Следующий трек")
                         focusPolicy: Qt.TabFocus
                         onClicked: Controller.startNext()
                     }
@@ -119,7 +119,7 @@ Rectangle {
                 objectName: "queueButton"
                 symbol: "queue"
                 symbolSize: 20
-                tip: "Очередь"
+                tip: qsTr("Очередь")
                 focusPolicy: Qt.TabFocus
                 onClicked: bar.showQueue()
             }
@@ -127,7 +127,7 @@ Rectangle {
                 objectName: "soundButton"
                 symbol: "tune"
                 symbolSize: 20
-                tip: "Звук и таймер"
+                tip: qsTr("Звук и таймер")
                 focusPolicy: Qt.TabFocus
                 onClicked: bar.showAudioSettings()
             }
@@ -143,7 +143,7 @@ Rectangle {
                 to: 1
                 value: Controller.volume
                 focusPolicy: Qt.TabFocus
-                Accessible.name: "Громкость"
+                Accessible.name: qsTr("Громкость")
                 Accessible.description: Math.round(value * 100) + " %"
                 onMoved: Controller.startSetVolume(value)
                 FocusRing {
@@ -203,7 +203,7 @@ Rectangle {
                 IconButton {
                     objectName: "narrowNextButton"
                     symbol: "next"
-                    tip: "Следующий трек"
+                    tip: qsTr("Следующий трек")
                     focusPolicy: Qt.TabFocus
                     onClicked: Controller.startNext()
                 }
@@ -211,7 +211,7 @@ Rectangle {
                     objectName: "narrowQueueButton"
                     symbol: "queue"
                     symbolSize: 20
-                    tip: "Очередь"
+                    tip: qsTr("Очередь")
                     focusPolicy: Qt.TabFocus
                     onClicked: bar.showQueue()
                 }
@@ -239,8 +239,8 @@ Rectangle {
                 objectName: "playerTitle"
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
-                text: Controller.gameActive ? "Угадай трек"
-                      : bar.loaded ? bar.track.title : "Музыка ждёт тебя"
+                text: Controller.gameActive ? qsTr("Угадай трек")
+                      : bar.loaded ? bar.track.title : qsTr("Музыка ждёт тебя")
                 color: Theme.textOnSurface
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
@@ -252,8 +252,8 @@ Rectangle {
                 objectName: "playerSubtitle"
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
-                text: Controller.gameActive ? "Пять секунд • четыре варианта"
-                      : bar.loaded ? bar.track.artist : "Выбери трек и нажми play"
+                text: Controller.gameActive ? qsTr("Пять секунд • четыре варианта")
+                      : bar.loaded ? bar.track.artist : qsTr("Выбери трек и нажми play")
                 color: Theme.textMuted
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
@@ -307,8 +307,8 @@ Rectangle {
         value: bar.progress
         enabled: bar.loaded
         focusPolicy: Qt.NoFocus
-        Accessible.name: "Позиция в треке"
-        Accessible.description: Controller.clockText(value) + " из " + Controller.clockText(to)
+        Accessible.name: qsTr("Позиция в треке")
+        Accessible.description: qsTr("%1 из %2").arg(Controller.clockText(value)).arg(Controller.clockText(to))
         onMoved: Controller.startSeek(value)
     }
 

@@ -49,7 +49,7 @@ BottomSheet {
             Text {
                 objectName: "queueHeading"
                 Layout.fillWidth: true
-                text: "Дальше в очереди"
+                text: qsTr("Дальше в очереди")
                 color: Theme.textOnSurface
                 font.family: Theme.fontFamily
                 font.pixelSize: 20
@@ -62,7 +62,7 @@ BottomSheet {
                 visible: sheet.tracks && sheet.tracks.count > (sheet.currentRow >= 0 ? 1 : 0)
                 kind: "text"
                 symbol: "clearAll"
-                text: "Очистить очередь"
+                text: qsTr("Очистить очередь")
                 onClicked: Controller.runClearQueue()
             }
         }
@@ -71,8 +71,8 @@ BottomSheet {
             visible: sheet.empty
             Layout.fillWidth: true
             symbol: "queue"
-            title: "Очередь пуста"
-            text: "Включи трек или плейлист, и здесь появится то, что зазвучит дальше."
+            title: qsTr("Очередь пуста")
+            text: qsTr("Включи трек или плейлист, и здесь появится то, что зазвучит дальше.")
         }
         ListView {
             id: list

@@ -26,7 +26,7 @@ ScrollPage {
             if (!ok)
                 return
             page.password = ""
-            Controller.notice("Подключено. Твоя музыка уже здесь.")
+            Controller.notice(qsTr("Подключено. Твоя музыка уже здесь."))
         })
     }
 
@@ -135,19 +135,19 @@ ScrollPage {
 
     SectionTitle {
         Layout.fillWidth: true
-        title: "Настрой под себя"
-        subtitle: "Твой сервер, твоя библиотека, твой звук."
+        title: qsTr("Настрой под себя")
+        subtitle: qsTr("Твой сервер, твоя библиотека, твой звук.")
     }
 
     Card {
         objectName: "connectionCard"
         symbol: "server"
-        title: "Подключение к серверу"
+        title: qsTr("Подключение к серверу")
 
         Body {
             objectName: "connectionStatus"
             text: Controller.demo
-                  ? "Сейчас работает демо-библиотека. Подключи сервер, чтобы слушать свою музыку на всех устройствах."
+                  ? qsTr("Сейчас работает демо-библиотека. Подключи сервер, чтобы слушать свою музыку на всех устройствах.")
                   : Controller.username + " • " + Controller.server
         }
         // The server no longer takes this device's sign-in: the form below
@@ -155,14 +155,14 @@ ScrollPage {
         Body {
             objectName: "sessionExpiredNote"
             visible: Controller.sessionExpired && !Controller.demo
-            text: "Сессия на сервере закончилась, поэтому библиотека не обновляется. Введи пароль и войди снова; скачанная музыка доступна и сейчас."
+            text: qsTr("Сессия на сервере закончилась, поэтому библиотека не обновляется. Введи пароль и войди снова; скачанная музыка доступна и сейчас.")
             color: Theme.error
         }
         FilledButton {
             objectName: "signInAgainButton"
             visible: Controller.sessionExpired && !Controller.demo
             symbol: "login"
-            text: "Войти снова"
+            text: qsTr("Войти снова")
             enabled: !Controller.busy
             onClicked: {
                 page.registerMode = false
@@ -172,26 +172,26 @@ ScrollPage {
                     passwordField.forceActiveFocus()
             }
         }
-        FieldLabel { text: "Адрес сервера" }
+        FieldLabel { text: qsTr("Адрес сервера") }
         Field {
             id: addressField
             objectName: "addressField"
-            Accessible.name: "Адрес сервера"
+            Accessible.name: qsTr("Адрес сервера")
             placeholderText: Controller.exampleAddress
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
         }
-        FieldLabel { text: "Логин" }
+        FieldLabel { text: qsTr("Логин") }
         Field {
             id: loginField
             objectName: "loginField"
-            Accessible.name: "Логин"
+            Accessible.name: qsTr("Логин")
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         }
-        FieldLabel { text: "Пароль" }
+        FieldLabel { text: qsTr("Пароль") }
         Field {
             id: passwordField
             objectName: "passwordField"
-            Accessible.name: "Пароль"
+            Accessible.name: qsTr("Пароль")
             echoMode: TextInput.Password
             passwordCharacter: "•"
             inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
@@ -202,7 +202,7 @@ ScrollPage {
             objectName: "passwordHint"
             visible: page.registerMode
             Layout.topMargin: -6
-            text: "Минимум 12 символов. Логин: латиница, цифры, _ и -."
+            text: qsTr("Минимум 12 символов. Логин: латиница, цифры, _ и -.")
             color: Theme.textMuted
             font.family: Theme.fontFamily
             font.pixelSize: 12
@@ -213,21 +213,21 @@ ScrollPage {
             FilledButton {
                 objectName: "signInButton"
                 symbol: "login"
-                text: Controller.busy ? "Подключение…"
-                      : page.registerMode ? "Создать аккаунт" : "Войти"
+                text: Controller.busy ? qsTr("Подключение…")
+                      : page.registerMode ? qsTr("Создать аккаунт") : qsTr("Войти")
                 enabled: !Controller.busy
                 onClicked: page.signIn()
             }
             TextButton {
                 objectName: "modeButton"
-                text: page.registerMode ? "У меня уже есть аккаунт" : "Зарегистрироваться"
+                text: page.registerMode ? qsTr("У меня уже есть аккаунт") : qsTr("Зарегистрироваться")
                 enabled: !Controller.busy
                 onClicked: page.registerMode = !page.registerMode
             }
             TextButton {
                 objectName: "signOutButton"
                 visible: !Controller.demo
-                text: "Выйти в демо-режим"
+                text: qsTr("Выйти в демо-режим")
                 enabled: !Controller.downloading
                 Material.foreground: Theme.textOnSurface
                 onClicked: Controller.startLogout()
@@ -237,14 +237,14 @@ ScrollPage {
 
     Card {
         symbol: "highQuality"
-        title: "Качество без красивых обещаний"
+        title: qsTr("Качество без красивых обещаний")
         Body {
-            text: "Загруженные FLAC и WAV храним и передаём в оригинале. Tavune не улучшает MP3 до lossless.\n\nGalaxy Buds по Bluetooth используют сжатие; в интерфейсе показываем качество исходного файла. Эквалайзер и изменение скорости также меняют сигнал."
+            text: qsTr("Загруженные FLAC и WAV храним и передаём в оригинале. Tavune не улучшает MP3 до lossless.\n\nGalaxy Buds по Bluetooth используют сжатие; в интерфейсе показываем качество исходного файла. Эквалайзер и изменение скорости также меняют сигнал.")
         }
         FilledButton {
             objectName: "soundSettingsButton"
             symbol: "tune"
-            text: "Эквалайзер, скорость и таймер"
+            text: qsTr("Эквалайзер, скорость и таймер")
             onClicked: page.openAudioSettings()
         }
     }
@@ -252,25 +252,47 @@ ScrollPage {
     Card {
         objectName: "desktopCard"
         symbol: "tune"
-        title: "На рабочем столе"
+        title: qsTr("На рабочем столе")
         SettingSwitch {
             objectName: "trackNotificationsSwitch"
-            text: "Уведомления о смене трека"
+            text: qsTr("Уведомления о смене трека")
             checked: Controller.trackNotifications
             onToggled: Controller.trackNotifications = checked
         }
         SettingSwitch {
             objectName: "keepPlayingSwitch"
-            text: "Продолжать играть после закрытия окна"
+            text: qsTr("Продолжать играть после закрытия окна")
             checked: Controller.keepPlayingAfterClose
             onToggled: Controller.keepPlayingAfterClose = checked
         }
     }
 
     Card {
+        objectName: "languageCard"
+        symbol: "language"
+        // In both languages and left untranslated, like the choices: whoever
+        // cannot read the one finds the other.
+        title: "Язык / Language"
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+            Repeater {
+                model: [{ code: "ru", name: "Русский" }, { code: "en", name: "English" }]
+                Chip {
+                    required property var modelData
+                    objectName: "languageChip"
+                    text: modelData.name
+                    selected: Controller.language === modelData.code
+                    onClicked: Controller.language = modelData.code
+                }
+            }
+        }
+    }
+
+    Card {
         objectName: "storageCard"
         symbol: "offline"
-        title: "Офлайн и хранилище"
+        title: qsTr("Офлайн и хранилище")
         Body {
             objectName: "deviceStorage"
             text: Controller.deviceStorageText
@@ -284,10 +306,10 @@ ScrollPage {
         }
         Body {
             objectName: "coverCacheSize"
-            text: "Кэш обложек: " + CoverCache.sizeText
+            text: qsTr("Кэш обложек: %1").arg(CoverCache.sizeText)
         }
         Body {
-            text: "Скачанные файлы остаются доступными без сети. Лайки, изменения плейлистов и история отправляются при следующем подключении."
+            text: qsTr("Скачанные файлы остаются доступными без сети. Лайки, изменения плейлистов и история отправляются при следующем подключении.")
         }
         Body {
             objectName: "serverStorage"
@@ -306,46 +328,45 @@ ScrollPage {
         Body {
             objectName: "refusedChanges"
             visible: Controller.refusedCount > 0
-            text: "Сервер не принял изменений: " + Controller.refusedCount + ". Они больше не отправляются."
+            text: qsTr("Сервер не принял изменений: %n. Они больше не отправляются.", "", Controller.refusedCount)
         }
         FilledButton {
             objectName: "forgetRefusedButton"
             visible: Controller.refusedCount > 0
-            text: "Забыть"
+            text: qsTr("Забыть")
             onClicked: Controller.startForgetRefused()
         }
         FilledButton {
             objectName: "syncButton"
             symbol: "sync"
-            text: "Синхронизировать"
+            text: qsTr("Синхронизировать")
             onClicked: Controller.startRefresh()
         }
     }
 
     Card {
         symbol: "cloud"
-        title: "Музыка с площадок"
+        title: qsTr("Музыка с площадок")
         Body {
-            text: "Введи название или исполнителя в поиск наверху. Если в библиотеке пусто, Tavune автоматически проверит SoundCloud и YouTube. Кнопка «Искать на площадках» работает и при наличии локальных треков. Можно вставить ссылку на трек SoundCloud, YouTube или Bandcamp.\n\nПубличные треки можно слушать онлайн и добавлять на сервер без подписки. Доступность зависит от площадки; качество соответствует источнику."
+            text: qsTr("Введи название или исполнителя в поиск наверху. Если в библиотеке пусто, Tavune автоматически проверит SoundCloud и YouTube. Кнопка «Искать на площадках» работает и при наличии локальных треков. Можно вставить ссылку на трек SoundCloud, YouTube или Bandcamp.\n\nПубличные треки можно слушать онлайн и добавлять на сервер без подписки. Доступность зависит от площадки; качество соответствует источнику.")
         }
         Body {
-            text: "Регистрация открыта. Библиотека общая, избранное, плейлисты и статистика личные. Для обычного аккаунта — 512 МБ добавленной музыки."
+            text: qsTr("Регистрация открыта. Библиотека общая, избранное, плейлисты и статистика личные. Для обычного аккаунта — 512 МБ добавленной музыки.")
         }
     }
 
     Card {
         symbol: "sparkles"
-        title: "Твои рекомендации"
+        title: qsTr("Твои рекомендации")
         Body {
             objectName: "fingerprintText"
             text: Controller.fingerprintCount === 0
-                  ? "Подборки учитывают избранное, историю и разнообразие. Анализ звучания можно запустить отдельным инструментом на твоём ПК с RTX 3050."
-                  : "Аудио-отпечатков в библиотеке: " + Controller.fingerprintCount
-                    + ". Они помогают находить похожее звучание, в том числе офлайн."
+                  ? qsTr("Подборки учитывают избранное, историю и разнообразие. Анализ звучания можно запустить отдельным инструментом на твоём ПК с RTX 3050.")
+                  : qsTr("Аудио-отпечатков в библиотеке: %n. Они помогают находить похожее звучание, в том числе офлайн.", "", Controller.fingerprintCount)
         }
         FilledButton {
             objectName: "resetHiddenButton"
-            text: "Вернуть скрытые треки (" + Controller.hiddenCount + ")"
+            text: qsTr("Вернуть скрытые треки (%n)", "", Controller.hiddenCount)
             onClicked: Controller.startResetHidden()
         }
     }
@@ -354,13 +375,13 @@ ScrollPage {
         objectName: "adminCard"
         visible: Controller.isAdmin && !Controller.demo
         symbol: "personAdd"
-        title: "Добавить друга"
+        title: qsTr("Добавить друга")
         Body {
-            text: "Регистрация открыта. Здесь можно также создать аккаунт вручную."
+            text: qsTr("Регистрация открыта. Здесь можно также создать аккаунт вручную.")
         }
         FilledButton {
             objectName: "createAccountButton"
-            text: "Создать аккаунт"
+            text: qsTr("Создать аккаунт")
             onClicked: accountDialog.open()
         }
     }
@@ -371,8 +392,8 @@ ScrollPage {
         Layout.topMargin: 8
         spacing: 4
         Repeater {
-            model: ["Tavune " + Controller.version + "  ·  Сделано для твоей музыки",
-                    "Пробел — play/pause · Ctrl + ← / → — смена трека"]
+            model: [qsTr("Tavune %1  ·  Сделано для твоей музыки").arg(Controller.version),
+                    qsTr("Пробел — play/pause · Ctrl + ← / → — смена трека")]
             Text {
                 required property string modelData
                 Layout.fillWidth: true
@@ -392,7 +413,7 @@ ScrollPage {
         id: accountDialog
         objectName: "accountDialog"
         width: Math.min(420, parent ? parent.width - 40 : 420)
-        title: "Аккаунт для друга"
+        title: qsTr("Аккаунт для друга")
 
         function create() {
             const login = friendLogin.text.trim()
@@ -416,7 +437,7 @@ ScrollPage {
             id: friendLogin
             objectName: "friendLoginField"
             Layout.fillWidth: true
-            placeholderText: "Логин"
+            placeholderText: qsTr("Логин")
             font.family: Theme.fontFamily
             selectByMouse: true
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
@@ -425,7 +446,7 @@ ScrollPage {
             id: friendPassword
             objectName: "friendPasswordField"
             Layout.fillWidth: true
-            placeholderText: "Пароль — минимум 12 символов"
+            placeholderText: qsTr("Пароль — минимум 12 символов")
             echoMode: TextInput.Password
             passwordCharacter: "•"
             font.family: Theme.fontFamily
@@ -436,13 +457,13 @@ ScrollPage {
             PillButton {
                 objectName: "accountDialogCancel"
                 kind: "text"
-                text: "Отмена"
+                text: qsTr("Отмена")
                 onClicked: accountDialog.close()
             },
             PillButton {
                 objectName: "accountDialogCreate"
                 kind: "text"
-                text: "Создать"
+                text: qsTr("Создать")
                 onClicked: accountDialog.create()
             }
         ]

@@ -88,10 +88,10 @@ Rectangle {
                 spacing: 3
                 bottomPadding: 3
 
-                Entry { section: Section.Home; label: "Для тебя"; symbol: "sparkles" }
-                Entry { section: Section.Library; label: "Моя музыка"; symbol: "library" }
-                Entry { section: Section.Favourites; label: "Избранное"; symbol: "heartOutline" }
-                Entry { section: Section.Downloads; label: "Скачанное"; symbol: "offline" }
+                Entry { section: Section.Home; label: qsTr("Для тебя"); symbol: "sparkles" }
+                Entry { section: Section.Library; label: qsTr("Моя музыка"); symbol: "library" }
+                Entry { section: Section.Favourites; label: qsTr("Избранное"); symbol: "heartOutline" }
+                Entry { section: Section.Downloads; label: qsTr("Скачанное"); symbol: "offline" }
                 Item {
                     width: parent.width
                     height: 13
@@ -103,8 +103,8 @@ Rectangle {
                         color: Theme.divider
                     }
                 }
-                Entry { section: Section.Statistics; label: "Статистика"; symbol: "barChart" }
-                Entry { section: Section.Games; label: "Музыкальные игры"; symbol: "gamepad" }
+                Entry { section: Section.Statistics; label: qsTr("Статистика"); symbol: "barChart" }
+                Entry { section: Section.Games; label: qsTr("Музыкальные игры"); symbol: "gamepad" }
                 Item { width: parent.width; height: 14 }
 
                 RowLayout {
@@ -113,7 +113,7 @@ Rectangle {
                     Text {
                         Layout.fillWidth: true
                         Layout.leftMargin: 12
-                        text: "ТВОИ ПЛЕЙЛИСТЫ"
+                        text: qsTr("ТВОИ ПЛЕЙЛИСТЫ")
                         color: Theme.textMuted
                         font.family: Theme.fontFamily
                         font.pixelSize: 11
@@ -128,7 +128,7 @@ Rectangle {
                         symbol: "plus"
                         symbolSize: 19
                         symbolColor: Theme.navIcon
-                        tip: "Создать плейлист"
+                        tip: qsTr("Создать плейлист")
                         onClicked: Dialogs.newMixDialog(Overlay.overlay)
                     }
                 }
@@ -194,7 +194,7 @@ Rectangle {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: "Твой звук. Твои правила."
+                        text: qsTr("Твой звук. Твои правила.")
                         color: Theme.textOnSurface
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
@@ -205,7 +205,7 @@ Rectangle {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: "Без подписки на плеер."
+                    text: qsTr("Без подписки на плеер.")
                     color: Theme.textMuted
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
@@ -217,7 +217,7 @@ Rectangle {
         Entry {
             Layout.fillWidth: true
             section: Section.Settings
-            label: "Настройки"
+            label: qsTr("Настройки")
             symbol: "tune"
         }
 

@@ -26,7 +26,7 @@ BottomSheet {
             spacing: 10
 
             Text {
-                text: "Твой звук"
+                text: qsTr("Твой звук")
                 color: Theme.textOnSurface
                 font.family: Theme.fontFamily
                 font.pixelSize: 20
@@ -34,7 +34,7 @@ BottomSheet {
                 Layout.bottomMargin: 6
             }
 
-            Label { text: "Эквалайзер" }
+            Label { text: qsTr("Эквалайзер") }
             Flow {
                 Layout.fillWidth: true
                 spacing: 8
@@ -43,14 +43,16 @@ BottomSheet {
                     Chip {
                         required property string modelData
                         objectName: "eqChip"
-                        text: modelData
+                        // The presets are named in Russian, their translations
+                        // are the controller's.
+                        text: qsTranslate("AppController", modelData)
                         selected: Controller.eqPreset === modelData
                         onClicked: Controller.startSetEq(modelData)
                     }
                 }
             }
 
-            Label { text: "Скорость" }
+            Label { text: qsTr("Скорость") }
             Flow {
                 Layout.fillWidth: true
                 spacing: 8
@@ -67,13 +69,13 @@ BottomSheet {
                 }
             }
 
-            Label { text: "Выравнивание громкости" }
+            Label { text: qsTr("Выравнивание громкости") }
             Flow {
                 Layout.fillWidth: true
                 spacing: 8
                 Repeater {
                     // In the order of the controller's levelling modes.
-                    model: ["Выключено", "По треку", "По альбому"]
+                    model: [qsTr("Выключено"), qsTr("По треку"), qsTr("По альбому")]
                     Chip {
                         required property string modelData
                         required property int index
@@ -86,12 +88,12 @@ BottomSheet {
             }
             Chip {
                 objectName: "gaplessChip"
-                text: "Без пауз между треками"
+                text: qsTr("Без пауз между треками")
                 selected: Controller.gapless
                 onClicked: Controller.startSetGapless(!Controller.gapless)
             }
 
-            Label { text: "Таймер сна" }
+            Label { text: qsTr("Таймер сна") }
             Flow {
                 Layout.fillWidth: true
                 spacing: 8
@@ -100,7 +102,7 @@ BottomSheet {
                     Chip {
                         required property int modelData
                         objectName: "sleepChip"
-                        text: modelData === 0 ? "Выключить" : modelData + " мин"
+                        text: modelData === 0 ? qsTr("Выключить") : qsTr("%1 мин").arg(modelData)
                         onClicked: Controller.runSleep(modelData)
                     }
                 }
@@ -117,7 +119,7 @@ BottomSheet {
                     width: parent.width
                     visible: Controller.sleepAtText !== ""
                     textFormat: Text.PlainText
-                    text: "Музыка остановится в " + Controller.sleepAtText
+                    text: qsTr("Музыка остановится в %1").arg(Controller.sleepAtText)
                     color: Theme.accent
                     font.family: Theme.fontFamily
                     font.pixelSize: 14
@@ -126,14 +128,14 @@ BottomSheet {
                 }
             }
 
-            Label { text: "Громкость" }
+            Label { text: qsTr("Громкость") }
             Slider {
                 objectName: "soundVolumeSlider"
                 Layout.fillWidth: true
                 from: 0
                 to: 1
                 value: Controller.volume
-                Accessible.name: "Громкость"
+                Accessible.name: qsTr("Громкость")
                 Accessible.description: Math.round(value * 100) + " %"
                 onMoved: Controller.startSetVolume(value)
             }

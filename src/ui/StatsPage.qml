@@ -63,25 +63,25 @@ ScrollPage {
 
     SectionTitle {
         Layout.fillWidth: true
-        title: "Музыка в цифрах"
-        subtitle: "Твоя история прослушивания. Без выдуманных достижений."
+        title: qsTr("Музыка в цифрах")
+        subtitle: qsTr("Твоя история прослушивания. Без выдуманных достижений.")
     }
 
     Flow {
         objectName: "statTiles"
         Layout.fillWidth: true
         spacing: 14
-        Stat { value: page.figures.hours; caption: "часов музыки"; symbol: "headphones" }
-        Stat { value: page.figures.plays; caption: "прослушиваний"; symbol: "playCircle" }
-        Stat { value: page.figures.uniqueTracks; caption: "разных треков"; symbol: "album" }
-        Stat { value: page.figures.liked; caption: "в избранном"; symbol: "heartOutline" }
+        Stat { value: page.figures.hours; caption: qsTr("часов музыки"); symbol: "headphones" }
+        Stat { value: page.figures.plays; caption: qsTr("прослушиваний"); symbol: "playCircle" }
+        Stat { value: page.figures.uniqueTracks; caption: qsTr("разных треков"); symbol: "album" }
+        Stat { value: page.figures.liked; caption: qsTr("в избранном"); symbol: "heartOutline" }
     }
 
     SectionTitle {
         Layout.fillWidth: true
         Layout.topMargin: 30
-        title: "Последние 7 дней"
-        subtitle: "Время прослушивания • дни по UTC"
+        title: qsTr("Последние 7 дней")
+        subtitle: qsTr("Время прослушивания • дни по UTC")
     }
 
     Rectangle {
@@ -139,7 +139,7 @@ ScrollPage {
     SectionTitle {
         Layout.fillWidth: true
         Layout.topMargin: 30
-        title: "Твои исполнители"
+        title: qsTr("Твои исполнители")
     }
 
     EmptyCard {
@@ -147,8 +147,8 @@ ScrollPage {
         visible: page.figures.artists.length === 0
         Layout.fillWidth: true
         symbol: "barChart"
-        title: "История начинается с play"
-        text: "Послушай музыку, и здесь появятся любимые исполнители."
+        title: qsTr("История начинается с play")
+        text: qsTr("Послушай музыку, и здесь появятся любимые исполнители.")
     }
     Repeater {
         model: page.figures.artists

@@ -11,10 +11,10 @@ Rectangle {
                                  : Controller.sessionExpired ? "expired"
                                  : Controller.online ? "online" : "offline"
     readonly property string label: ({
-        "demo": "Демо-режим",
-        "expired": "Сессия истекла",
-        "online": "На связи",
-        "offline": "Офлайн"
+        "demo": qsTr("Демо-режим"),
+        "expired": qsTr("Сессия истекла"),
+        "online": qsTr("На связи"),
+        "offline": qsTr("Офлайн")
     })[mode]
     readonly property string symbol: ({
         "demo": "flask",

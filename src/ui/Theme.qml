@@ -88,6 +88,7 @@ QtObject {
         "back": "\ue5c4",
         "keyboard": "\ue312",
         "dragHandle": "\ue945",
-        "clearAll": "\ue0b8"
+        "clearAll": "\ue0b8",
+        "language": "\ue894"
     })
 }

@@ -92,7 +92,8 @@ ItemDelegate {
             Layout.fillWidth: true
             Layout.topMargin: 4
             textFormat: Text.PlainText
-            text: tile.reason
+            // The player's own reasons are translated; the server's stay as it wrote them.
+            text: qsTranslate("Ranking", tile.reason)
             color: Theme.textMuted
             font.family: Theme.fontFamily
             font.pixelSize: 12

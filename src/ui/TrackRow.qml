@@ -53,23 +53,23 @@ ItemDelegate {
     function menuEntries() {
         const entries = []
         if (!isCurrent) {
-            entries.push({ key: "play-next", text: "Играть следующим" })
+            entries.push({ key: "play-next", text: qsTr("Играть следующим") })
             if (!inQueue)
-                entries.push({ key: "enqueue", text: "Добавить в очередь" })
+                entries.push({ key: "enqueue", text: qsTr("Добавить в очередь") })
             else
-                entries.push({ key: "dequeue", text: "Убрать из очереди" })
+                entries.push({ key: "dequeue", text: qsTr("Убрать из очереди") })
         }
-        entries.push({ key: "artist", text: "Страница исполнителя" })
+        entries.push({ key: "artist", text: qsTr("Страница исполнителя") })
         if (!downloaded)
-            entries.push({ key: "download", text: "Скачать для офлайна" })
+            entries.push({ key: "download", text: qsTr("Скачать для офлайна") })
         else if (!demo)
-            entries.push({ key: "remove", text: "Удалить скачанную копию" })
-        entries.push({ key: "info", text: "Качество и информация" })
+            entries.push({ key: "remove", text: qsTr("Удалить скачанную копию") })
+        entries.push({ key: "info", text: qsTr("Качество и информация") })
         if (Controller.isAdmin && Controller.online && !demo)
-            entries.push({ key: "edit", text: "Название, исполнитель и жанр" })
-        entries.push({ key: "hide", text: "Не рекомендовать" })
+            entries.push({ key: "edit", text: qsTr("Название, исполнитель и жанр") })
+        entries.push({ key: "hide", text: qsTr("Не рекомендовать") })
         if (mixId !== "")
-            entries.push({ key: "remove-mix", text: "Убрать из плейлиста" })
+            entries.push({ key: "remove-mix", text: qsTr("Убрать из плейлиста") })
         return entries
     }
 
@@ -185,7 +185,7 @@ ItemDelegate {
                 hoverEnabled: true
                 preventStealing: true
                 Accessible.role: Accessible.Button
-                Accessible.name: "Перетащить в очереди: " + row.title
+                Accessible.name: qsTr("Перетащить в очереди: %1").arg(row.title)
                 cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
                 onPressed: row.dragStarted()
                 onPositionChanged: mouse => {
@@ -258,7 +258,7 @@ ItemDelegate {
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     Accessible.role: Accessible.Link
-                    Accessible.name: "Страница исполнителя " + row.artist
+                    Accessible.name: qsTr("Страница исполнителя %1").arg(row.artist)
                     onClicked: Controller.runOpenArtist(row.artist)
                 }
             }
@@ -305,7 +305,7 @@ ItemDelegate {
             symbol: row.liked ? "heart" : "heartOutline"
             symbolColor: row.liked ? Theme.accent : Theme.textMuted
             symbolSize: 20
-            tip: row.liked ? "Убрать из избранного" : "В избранное"
+            tip: row.liked ? qsTr("Убрать из избранного") : qsTr("В избранное")
             focusPolicy: Qt.TabFocus
             onClicked: Controller.startToggleLike(row.list, row.trackId)
         }
@@ -315,7 +315,7 @@ ItemDelegate {
             symbol: "more"
             symbolColor: Theme.textMuted
             symbolSize: 20
-            tip: "Действия с треком"
+            tip: qsTr("Действия с треком")
             focusPolicy: Qt.TabFocus
             onClicked: row.openMenu()
         }
@@ -357,7 +357,7 @@ ItemDelegate {
                     required property string mixId
                     required property string name
                     key: mixId
-                    text: "В плейлист: " + name
+                    text: qsTr("В плейлист: %1").arg(name)
                     onTriggered: row.addToMix(mixId, menu.trackId)
                 }
                 onObjectAdded: (index, item) => menu.insertItem(menu.entries.length + index, item)

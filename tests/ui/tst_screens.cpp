@@ -1,3 +1,4 @@
+#include "platform/language.h"
 #include "shellwindow.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
@@ -10,9 +11,10 @@
 #include <memory>
 
 // Screenshots of every screen of the window for a person to look at, in
-// demo mode and signed in to a 300-track library, at the sizes people use:
-// only when TAVUNE_SCREENSHOTS names a folder (the files go to <folder>/
-// demo and <folder>/server). It checks nothing a person would not see.
+// demo mode and signed in to a 300-track library, the latter in English
+// too, at the sizes people use: only when TAVUNE_SCREENSHOTS names a folder
+// (the files go to <folder>/demo, <folder>/server and <folder>/english). It
+// checks nothing a person would not see.
 class TestScreens : public QObject {
     Q_OBJECT
 
@@ -62,6 +64,15 @@ class TestScreens : public QObject {
                 w.setSection(section);
                 QTRY_VERIFY(w.page());
                 shoot(name);
+                if (section == Section::Settings) {
+                    // The middle of the page: the desktop and language choices.
+                    QQuickItem* card = w.item(QStringLiteral("languageCard"));
+                    QVERIFY(card);
+                    auto* content = w.page()->property("contentItem").value<QQuickItem*>();
+                    w.page()->setProperty("contentY",
+                                          card->mapToItem(content, QPointF(0, 0)).y() - 200);
+                    shoot(name + QStringLiteral("-middle"));
+                }
                 if (section == Section::Settings || section == Section::Home) {
                     scrollToEnd();
                     shoot(name + QStringLiteral("-end"));
@@ -165,6 +176,24 @@ private Q_SLOTS:
         QTRY_VERIFY(c.online);
         QTRY_VERIFY(c.tracks.size() >= 300);
         shootAll(c, m_folder + QStringLiteral("/server"));
+    }
+
+    // English words are often longer than the Russian ones the layouts were
+    // drawn for.
+    void signedInInEnglish() {
+        FakeServer server;
+        QVERIFY(server.listen());
+        server.generateLibrary(300, 6);
+        server.isAdmin = true;
+        ControllerHarness harness;
+        server.token = QStringLiteral("token-1");
+        harness.saveAccount(server.baseUrl(), server.username, server.token);
+        AppController& c = harness.start();
+        QTRY_VERIFY(c.online);
+        QTRY_VERIFY(c.tracks.size() >= 300);
+        c.setLanguage(language::english);
+        shootAll(c, m_folder + QStringLiteral("/english"));
+        c.setLanguage(language::russian);
     }
 };
 
