@@ -982,6 +982,14 @@ Public tracks can be played online and added to the server without a subscriptio
         <source>Закрыть сообщение</source>
         <translation>Close the message</translation>
     </message>
+    <message>
+        <source>Alt + ↑ / ↓ — переставить трек в очереди</source>
+        <translation>Alt + ↑ / ↓ — move a track in the queue</translation>
+    </message>
+    <message>
+        <source>Delete — убрать трек из очереди</source>
+        <translation>Delete — remove a track from the queue</translation>
+    </message>
 </context>
 <context>
     <name>Sidebar</name>

@@ -988,6 +988,14 @@ Galaxy Buds по Bluetooth используют сжатие; в интерфе�
         <source>Закрыть сообщение</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Alt + ↑ / ↓ — переставить трек в очереди</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete — убрать трек из очереди</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Sidebar</name>
