@@ -7,6 +7,7 @@
 #include "firstinput.h"
 #include "mpris.h"
 #include "platform/graphicspreload.h"
+#include "platform/rendererchoice.h"
 #include "platform/singleinstance.h"
 #include "platform/windowgeometry.h"
 #include "tavunetheme.h"
@@ -142,6 +143,15 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // How the window is drawn is decided before the window toolkit starts
+    // (on X11 it loads the GL driver as it starts, unless told it will not
+    // draw with OpenGL): by Qt Quick's software renderer where OpenGL would
+    // be drawn by the processor anyway.
+    Preferences preferences;
+    const renderer::Facts drawingFacts = renderer::gather(preferences);
+    const renderer::Decision drawing = renderer::decide(drawingFacts);
+    renderer::apply(drawing.choice);
+
     // 1. The window toolkit.
     QGuiApplication app(argc, argv);
     // The toolkit has taken its own options out; anything else unknown is a
@@ -167,7 +177,7 @@ int main(int argc, char* argv[]) {
     }
     // The graphics driver loads on a thread of its own while the rest of
     // the start goes on; the window finds it loaded.
-    std::unique_ptr<GraphicsPreload> graphics = GraphicsPreload::start();
+    std::unique_ptr<GraphicsPreload> graphics = GraphicsPreload::start(drawing.askDriver);
     tavuneTheme();
 
     // 2–3. libmpv (it parses numbers with the C locale only) and the player.
@@ -202,14 +212,17 @@ int main(int argc, char* argv[]) {
     // The window's modules live in the resources, under qrc:/Tavune.
     engine.addImportPath(QStringLiteral("qrc:/"));
     // The window opens where the last run left it; the first run, at its own size.
-    Preferences preferences;
     const std::optional<WindowGeometry> savedPlace = WindowGeometry::load(preferences);
     if (savedPlace)
         engine.setInitialProperties(savedPlace->windowProperties());
     engine.load(QUrl(QStringLiteral("qrc:/Tavune/TavuneApp.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    // The window has probed OpenGL by now.
+    // The window has probed OpenGL by now. The driver's answer decides the
+    // next start.
+    if (graphics && drawing.askDriver)
+        if (const std::optional<bool> accelerated = graphics->acceleratedByGpu())
+            renderer::keep(preferences, drawingFacts.devices, *accelerated);
     graphics.reset();
 
     // Media keys and the desktop's media controls, when there is a session bus.
