@@ -35,7 +35,8 @@
 namespace {
 
 // For the start-up benchmarks: "mapped" when the window's first frame is on
-// screen and "ready" when the controller is, each once.
+// screen, "ready" when the controller is and "sound" when playing has begun,
+// each once.
 void mark(const char* what) {
     std::puts(what);
     std::fflush(stdout);
@@ -53,6 +54,17 @@ void printReadyMark(AppController* controller) {
                          if (controller->ready && !printed) {
                              printed = true;
                              mark("ready");
+                         }
+                     });
+}
+
+// "sound" when the first source played has passed its start.
+void printSoundMark(MpvPlayer* player) {
+    QObject::connect(player, &MpvPlayer::positionChanged, player,
+                     [printed = false](qint64 positionUs) mutable {
+                         if (positionUs > 0 && !printed) {
+                             printed = true;
+                             mark("sound");
                          }
                      });
 }
@@ -182,8 +194,10 @@ int main(int argc, char* argv[]) {
 
     // 2–3. libmpv (it parses numbers with the C locale only) and the player.
     // Its libraries load, and the engine starts, on the player's own thread
-    // at the first input to the window (below), or when something is played
-    // before that (a media key, say).
+    // once the window's first frame is drawn (below), so that a first play
+    // does not wait for them and the window's own start does not share the
+    // dynamic loader with them; or sooner, when something is played before
+    // that (a media key, say).
     std::setlocale(LC_NUMERIC, "C");
     MpvPlayer player;
     TavuneAudio audio(&player);
@@ -194,8 +208,10 @@ int main(int argc, char* argv[]) {
     // 5. Start-up begins before the window is built: the store loads on its
     // own thread while the views compile, and the window shows its
     // not-ready state until it is done.
-    if (qEnvironmentVariableIsSet("TAVUNE_STARTUP_MARKS"))
+    if (qEnvironmentVariableIsSet("TAVUNE_STARTUP_MARKS")) {
         printReadyMark(&controller);
+        printSoundMark(&player);
+    }
     detach(controller.initialize(), "start-up");
 
     // The media controls' covers; the settings page shows what they take.
@@ -229,8 +245,13 @@ int main(int argc, char* argv[]) {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window && qEnvironmentVariableIsSet("TAVUNE_STARTUP_MARKS"))
         printMappedMark(window);
-    if (window)
+    if (window) {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &player, [&player] { player.startEngine(); },
+            Qt::SingleShotConnection);
+        // Or at the first input, should that come before any frame is drawn.
         new FirstInput(window, [&player] { player.startEngine(); });
+    }
     if (window && savedPlace)
         savedPlace->applyState(*window);
     // Followed as it moves, since a maximised window no longer tells the
