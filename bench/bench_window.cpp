@@ -22,6 +22,8 @@
 // The signals are found by the controller's meta-object, so the count means
 // the same whichever signals a controller has.
 #include "largelibrary.h"
+#include "platform/preferences.h"
+#include "platform/rendererchoice.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
 #include "support/wav.h"
@@ -468,6 +470,8 @@ int mpv(int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Drawn as the player would draw here.
+    renderer::apply(renderer::decide(renderer::gather(Preferences())).choice);
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
