@@ -11,8 +11,9 @@ class QWindow;
 // window gets by itself (being shown, exposed or resized, the pointer found
 // over it as it appears) does not count.
 //
-// The player loads its engine then at the latest: a person who is about to
-// play something has started to use the window.
+// The player loads its engine then: a person who is about to play something
+// has started to use the window, and a player started and left alone (at
+// log-in, say) does not hold libmpv's libraries until it is asked to play.
 class FirstInput : public QObject {
 public:
     FirstInput(QWindow* window, std::function<void()> onInput);

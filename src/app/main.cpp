@@ -194,10 +194,8 @@ int main(int argc, char* argv[]) {
 
     // 2–3. libmpv (it parses numbers with the C locale only) and the player.
     // Its libraries load, and the engine starts, on the player's own thread
-    // once the window's first frame is drawn (below), so that a first play
-    // does not wait for them and the window's own start does not share the
-    // dynamic loader with them; or sooner, when something is played before
-    // that (a media key, say).
+    // at the first input to the window (below), or when something is played
+    // before that (a media key, say).
     std::setlocale(LC_NUMERIC, "C");
     MpvPlayer player;
     TavuneAudio audio(&player);
@@ -245,13 +243,8 @@ int main(int argc, char* argv[]) {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window && qEnvironmentVariableIsSet("TAVUNE_STARTUP_MARKS"))
         printMappedMark(window);
-    if (window) {
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, &player, [&player] { player.startEngine(); },
-            Qt::SingleShotConnection);
-        // Or at the first input, should that come before any frame is drawn.
+    if (window)
         new FirstInput(window, [&player] { player.startEngine(); });
-    }
     if (window && savedPlace)
         savedPlace->applyState(*window);
     // Followed as it moves, since a maximised window no longer tells the
