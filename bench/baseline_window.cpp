@@ -1,10 +1,14 @@
 // The smallest Qt Quick program with a window: a QGuiApplication and a
 // QQmlApplicationEngine showing a Rectangle and a Text. Start-up and memory of
-// the player are reported as ratios to this program, measured in the same run
-// with the same platform and rendering backend.
+// the player are reported against this program, measured in the same run
+// with the same platform and rendering backend: it draws with the renderer
+// the player would choose here.
 //
 // Prints "mapped" on stdout once its first frame is on screen; stays open
 // until it is terminated.
+#include "platform/preferences.h"
+#include "platform/rendererchoice.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -13,6 +17,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    renderer::apply(renderer::decide(renderer::gather(Preferences())).choice);
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
     engine.loadData(QByteArrayLiteral("import QtQuick\n"

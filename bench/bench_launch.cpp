@@ -1,8 +1,9 @@
 // Whole-process start-up and memory of the player, against the baseline
 // window measured in the same round: time from spawn to the window's first
 // frame ("mapped") and to the controller's ready, in demo mode and with the
-// large cache, and resident memory 5 s after ready (after mapped for the
-// baseline). The player prints its marks when TAVUNE_STARTUP_MARKS is set.
+// large cache, each also as what it adds to the baseline's first frame, and
+// resident memory 5 s after ready (after mapped for the baseline). The player prints its marks when
+// TAVUNE_STARTUP_MARKS is set.
 //
 //   bench_launch <rounds> <baseline> <player> <demo XDG_DATA_HOME> <demo XDG_CONFIG_HOME>
 //
@@ -99,11 +100,14 @@ int main(int argc, char** argv) {
     demo.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromLocal8Bit(argv[4]));
     demo.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromLocal8Bit(argv[5]));
 
-    // Once each before measuring: the demo library is seeded on its first
-    // start, and the files are in the page cache for every round alike.
-    launch(baseline, large, false, 0);
-    launch(player, demo, true, 0);
-    launch(player, large, true, 0);
+    // Twice each before measuring: the demo library is seeded on its first
+    // start, the files are in the page cache and the shader caches are
+    // written for every round alike.
+    for (int warm = 0; warm < 2; ++warm) {
+        launch(baseline, large, false, 0);
+        launch(player, demo, true, 0);
+        launch(player, large, true, 0);
+    }
 
     for (int round = 0; round < rounds; ++round) {
         const auto base = launch(baseline, large, false, 5000);
@@ -121,6 +125,12 @@ int main(int argc, char** argv) {
         sample("large_ready_ms", withCache->ready);
         sample("demo_mapped_ratio", inDemo->mapped / base->mapped);
         sample("large_mapped_ratio", withCache->mapped / base->mapped);
+        // What the player adds to the smallest window's start, in the same
+        // round: unlike a ratio to a start of 50–170 ms, it stays put when a
+        // loaded machine slows both.
+        sample("demo_mapped_over_baseline_ms", inDemo->mapped - base->mapped);
+        sample("large_mapped_over_baseline_ms", withCache->mapped - base->mapped);
+        sample("large_ready_over_baseline_ms", withCache->ready - base->mapped);
         sample("baseline_rss_mb", base->rssMb);
         sample("large_rss_mb", withCache->rssMb);
         sample("large_rss_over_baseline_mb", withCache->rssMb - base->rssMb);

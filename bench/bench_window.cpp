@@ -12,6 +12,7 @@
 //   bench_window idle [runs]                     (a real display, e.g. Xvfb)
 //   bench_window play|mpv [runs]
 //   bench_window firstplay                       (one sample: libmpv loads on the way)
+//   bench_window mpvidle [runs]                  (mpv's own player, no window)
 //
 // Prints one "sample <name> <value>" line per measurement. While a track plays
 // (idle), it also counts the listeners the controller's signals ran: each
@@ -21,6 +22,8 @@
 // The signals are found by the controller's meta-object, so the count means
 // the same whichever signals a controller has.
 #include "largelibrary.h"
+#include "platform/preferences.h"
+#include "platform/rendererchoice.h"
 #include "support/await.h"
 #include "support/controllerharness.h"
 #include "support/wav.h"
@@ -28,6 +31,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcess>
@@ -38,6 +42,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
@@ -335,6 +340,51 @@ int idle(int runs) {
     return 0;
 }
 
+// mpv's command-line player on a file like idle's, without a window, over
+// the same 10 s spans: what playing alone takes.
+int mpvIdle(int runs) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("long.wav"));
+    const double seconds = 15.0 + 10.5 * runs;
+    if (!writeSineWav(file, seconds, 44100, 2))
+        return 1;
+    const QByteArray output = qgetenv("TAVUNE_AUDIO_OUTPUT");
+    QProcess p;
+    p.start(QStringLiteral("mpv"),
+            {QStringLiteral("--no-config"), QStringLiteral("--no-video"),
+             QStringLiteral("--no-terminal"),
+             QStringLiteral("--ao=") +
+                 (output.isEmpty() ? QStringLiteral("pulse,alsa") : QString::fromLatin1(output)),
+             file});
+    if (!p.waitForStarted())
+        return 1;
+    // User and system time of mpv and its threads, from /proc.
+    const auto cpuMs = [pid = p.processId()] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1.0;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return -1.0;
+        // utime and stime: the 14th and 15th fields of the line.
+        return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 /
+               double(sysconf(_SC_CLK_TCK));
+    };
+    wait(2000);
+    for (int run = 0; run < runs; ++run) {
+        const double before = cpuMs();
+        wait(10000);
+        const double after = cpuMs();
+        if (before < 0 || after < 0)
+            return 1;
+        sample("mpv_idle_cpu_percent", (after - before) / 10000.0 * 100.0);
+    }
+    p.kill();
+    p.waitForFinished();
+    return 0;
+}
+
 int play(int runs) {
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("a.wav"));
@@ -420,6 +470,8 @@ int mpv(int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Drawn as the player would draw here.
+    renderer::apply(renderer::decide(renderer::gather(Preferences())).choice);
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
@@ -442,6 +494,8 @@ int main(int argc, char** argv) {
         return firstPlay();
     if (mode == "mpv")
         return mpv(runs);
+    if (mode == "mpvidle")
+        return mpvIdle(runs);
     std::fprintf(stderr, "usage: bench_window "
                          "like|search|scroll|load|checkpoint|idle|play|firstplay|mpv [runs]\n");
     return 2;

@@ -8,6 +8,7 @@
 #include "mpris.h"
 #include "platform/graphicspreload.h"
 #include "platform/language.h"
+#include "platform/rendererchoice.h"
 #include "platform/singleinstance.h"
 #include "platform/windowgeometry.h"
 #include "tavunetheme.h"
@@ -36,7 +37,8 @@
 namespace {
 
 // For the start-up benchmarks: "mapped" when the window's first frame is on
-// screen and "ready" when the controller is, each once.
+// screen, "ready" when the controller is and "sound" when playing has begun,
+// each once.
 void mark(const char* what) {
     std::puts(what);
     std::fflush(stdout);
@@ -54,6 +56,17 @@ void printReadyMark(AppController* controller) {
                          if (controller->ready && !printed) {
                              printed = true;
                              mark("ready");
+                         }
+                     });
+}
+
+// "sound" when the first source played has passed its start.
+void printSoundMark(MpvPlayer* player) {
+    QObject::connect(player, &MpvPlayer::positionChanged, player,
+                     [printed = false](qint64 positionUs) mutable {
+                         if (positionUs > 0 && !printed) {
+                             printed = true;
+                             mark("sound");
                          }
                      });
 }
@@ -149,6 +162,15 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // How the window is drawn is decided before the window toolkit starts
+    // (on X11 it loads the GL driver as it starts, unless told it will not
+    // draw with OpenGL): by Qt Quick's software renderer where OpenGL would
+    // be drawn by the processor anyway.
+    Preferences preferences;
+    const renderer::Facts drawingFacts = renderer::gather(preferences);
+    const renderer::Decision drawing = renderer::decide(drawingFacts);
+    renderer::apply(drawing.choice);
+
     // 1. The window toolkit.
     QGuiApplication app(argc, argv);
     // The toolkit has taken its own options out; anything else unknown is a
@@ -174,7 +196,7 @@ int main(int argc, char* argv[]) {
     }
     // The graphics driver loads on a thread of its own while the rest of
     // the start goes on; the window finds it loaded.
-    std::unique_ptr<GraphicsPreload> graphics = GraphicsPreload::start();
+    std::unique_ptr<GraphicsPreload> graphics = GraphicsPreload::start(drawing.askDriver);
     tavuneTheme();
 
     // 2–3. libmpv (it parses numbers with the C locale only) and the player.
@@ -191,8 +213,10 @@ int main(int argc, char* argv[]) {
     // 5. Start-up begins before the window is built: the store loads on its
     // own thread while the views compile, and the window shows its
     // not-ready state until it is done.
-    if (qEnvironmentVariableIsSet("TAVUNE_STARTUP_MARKS"))
+    if (qEnvironmentVariableIsSet("TAVUNE_STARTUP_MARKS")) {
         printReadyMark(&controller);
+        printSoundMark(&player);
+    }
     detach(controller.initialize(), "start-up");
 
     // The media controls' covers; the settings page shows what they take.
@@ -204,7 +228,6 @@ int main(int argc, char* argv[]) {
 
     // The texts' language: the command line's, else the one last chosen,
     // else Russian.
-    Preferences preferences;
     QString chosen = parser.value(lang);
     if (chosen.isEmpty()) {
         try {
@@ -240,7 +263,11 @@ int main(int argc, char* argv[]) {
     engine.load(QUrl(QStringLiteral("qrc:/Tavune/TavuneApp.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    // The window has probed OpenGL by now.
+    // The window has probed OpenGL by now. The driver's answer decides the
+    // next start.
+    if (graphics && drawing.askDriver)
+        if (const std::optional<bool> accelerated = graphics->acceleratedByGpu())
+            renderer::keep(preferences, drawingFacts.devices, *accelerated);
     graphics.reset();
 
     // Media keys and the desktop's media controls, when there is a session bus.

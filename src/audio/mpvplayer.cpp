@@ -21,16 +21,31 @@ QCoro::Task<> MpvPlayer::Private::load() {
     m_running = false;
     m_next.reset();
     forgetAdvances();
-    co_await command("stop");
-    co_await command("playlist-clear");
-    co_await command("playlist-play-index", "none");
+    // The requests of each step go out together and are awaited together:
+    // libmpv may carry out requests in flight in any order, and within a step
+    // any order ends the same. Taking down what is loaded comes first, since
+    // "stop" would take the new source too.
+    {
+        Reply stopping = command("stop");
+        Reply clearing = command("playlist-clear");
+        Reply leaving = command("playlist-play-index", "none");
+        Reply pausing = setFlag("pause", true);
+        co_await stopping;
+        co_await clearing;
+        co_await leaving;
+        co_await pausing;
+    }
     reset(false);
-    co_await setFlag("pause", true);
     m_loadFailed = false;
+    // The entry must be in the playlist before it can be chosen.
     co_await command("loadfile", m_source->first.toUtf8(), "append");
-    co_await setFlag("pause", false);
-    int64_t first = 0;
-    co_await setProperty("playlist-pos", MPV_FORMAT_INT64, &first);
+    {
+        Reply resuming = setFlag("pause", false);
+        int64_t first = 0;
+        Reply starting = setProperty("playlist-pos", MPV_FORMAT_INT64, &first);
+        co_await resuming;
+        co_await starting;
+    }
     m_running = true;
     setPlaying(true);
 }

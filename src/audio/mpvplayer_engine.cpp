@@ -231,7 +231,9 @@ void MpvPlayer::Private::close() {
         const auto [handle, result] = it->second;
         m_replies.erase(it);
         result->error = MPV_ERROR_UNINITIALIZED;
-        handle.resume();
+        result->done = true;
+        if (handle)
+            handle.resume();
     }
     engineLock().abandon(this);
 }

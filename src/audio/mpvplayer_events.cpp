@@ -93,7 +93,9 @@ void MpvPlayer::Private::handle(const mpv_event& event) {
         }
         if (event.event_id == MPV_EVENT_COMMAND_REPLY && event.error >= 0)
             result->entryId = entryIdOf(static_cast<const mpv_event_command*>(event.data)->result);
-        handle.resume();
+        result->done = true;
+        if (handle)
+            handle.resume();
         return;
     }
     case MPV_EVENT_PROPERTY_CHANGE:

@@ -47,6 +47,8 @@ public:
         QByteArray text;
         // The playlist entry a "loadfile" added; 0 when libmpv did not say.
         int64_t entryId = 0;
+        // The reply has arrived (or never will: the engine went away).
+        bool done = false;
     };
 
     // Observed libmpv properties, told apart by their reply_userdata.
@@ -63,7 +65,9 @@ public:
     enum Hook : uint64_t { HookLoad = 1, HookUnload };
 
     // Waits for libmpv's reply to one asynchronous request. A request that
-    // libmpv refused to queue is ready at once with its error code. The result
+    // libmpv refused to queue is ready at once with its error code. Several
+    // requests may be in flight: each is sent when its Reply is made, and a
+    // reply that arrives before it is awaited is kept for it. The result
     // lives on the heap, so the awaiter may be copied freely. (It has a
     // constructor: see async/tasks.h.)
     struct Reply {
@@ -80,8 +84,8 @@ public:
         uint64_t id = 0;
         std::shared_ptr<Result> result = std::make_shared<Result>();
 
-        bool await_ready() const { return id == 0; }
-        void await_suspend(std::coroutine_handle<> h) { d->m_replies[id] = {h, result}; }
+        bool await_ready() const { return id == 0 || result->done; }
+        void await_suspend(std::coroutine_handle<> h) { d->m_replies[id].first = h; }
         Result await_resume() const;
     };
 
@@ -164,6 +168,8 @@ public:
             return;
         }
         r.id = id;
+        // Its reply is kept here until someone awaits it.
+        m_replies[id] = {std::coroutine_handle<>(), r.result};
     }
 
     // --- events and streams (mpvplayer_events.cpp) ------------------------------

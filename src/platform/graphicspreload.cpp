@@ -10,6 +10,32 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
+
+namespace {
+
+// Mesa answers without a context through GLX_MESA_query_renderer, once its
+// driver is loaded; other drivers (NVIDIA's) draw with their GPU.
+std::optional<bool> askAccelerated(void* display, int screen,
+                                   const char* (*queryExtensions)(void*, int),
+                                   void* (*getProcAddress)(const unsigned char*)) {
+    const char* extensions = queryExtensions(display, screen);
+    if (!extensions)
+        return std::nullopt;
+    if (!std::strstr(extensions, "GLX_MESA_query_renderer"))
+        return true;
+    using QueryRendererInteger = int (*)(void*, int, int, int, unsigned int*);
+    const auto queryInteger = reinterpret_cast<QueryRendererInteger>(
+        getProcAddress(reinterpret_cast<const unsigned char*>("glXQueryRendererIntegerMESA")));
+    constexpr int kAccelerated = 0x8186; // GLX_RENDERER_ACCELERATED_MESA
+    unsigned int accelerated = 0;
+    if (!queryInteger || !queryInteger(display, screen, 0, kAccelerated, &accelerated))
+        return std::nullopt;
+    return accelerated != 0;
+}
+
+} // namespace
+
 const QStringList GraphicsPreload::kViewModules = {
     QStringLiteral("QtQml/WorkerScript"),
     QStringLiteral("QtQuick/Window"),
@@ -58,7 +84,7 @@ bool GraphicsPreload::drawsThroughGlx(QStringView platform) {
            QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL;
 }
 
-std::unique_ptr<GraphicsPreload> GraphicsPreload::start() {
+std::unique_ptr<GraphicsPreload> GraphicsPreload::start(bool askDriver) {
     if (!drawsThroughGlx(QGuiApplication::platformName()))
         return nullptr;
 
@@ -82,11 +108,18 @@ std::unique_ptr<GraphicsPreload> GraphicsPreload::start() {
     const auto defaultScreen = reinterpret_cast<DefaultScreen>(dlsym(x11, "XDefaultScreen"));
     const auto xFree = reinterpret_cast<XFree>(dlsym(x11, "XFree"));
     const auto chooseConfig = reinterpret_cast<ChooseConfig>(dlsym(glx, "glXChooseFBConfig"));
+    using QueryExtensions = const char* (*)(void*, int);
+    using GetProcAddress = void* (*)(const unsigned char*);
+    const auto queryExtensions =
+        reinterpret_cast<QueryExtensions>(dlsym(glx, "glXQueryExtensionsString"));
+    const auto getProcAddress =
+        reinterpret_cast<GetProcAddress>(dlsym(glx, "glXGetProcAddressARB"));
     preload->m_closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
     if (!openDisplay || !defaultScreen || !xFree || !chooseConfig || !preload->m_closeDisplay)
         return preload;
     GraphicsPreload* self = preload.get();
-    self->m_thread = std::thread([self, openDisplay, defaultScreen, xFree, chooseConfig] {
+    self->m_thread = std::thread([self, openDisplay, defaultScreen, xFree, chooseConfig, askDriver,
+                                  queryExtensions, getProcAddress] {
         self->m_display = openDisplay(nullptr);
         if (!self->m_display)
             return;
@@ -97,8 +130,17 @@ std::unique_ptr<GraphicsPreload> GraphicsPreload::start() {
         if (void* configs =
                 chooseConfig(self->m_display, defaultScreen(self->m_display), attributes, &count))
             xFree(configs);
+        if (askDriver && queryExtensions && getProcAddress)
+            self->m_accelerated = askAccelerated(self->m_display, defaultScreen(self->m_display),
+                                                 queryExtensions, getProcAddress);
     });
     return preload;
+}
+
+std::optional<bool> GraphicsPreload::acceleratedByGpu() {
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_accelerated;
 }
 
 GraphicsPreload::~GraphicsPreload() {

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -34,14 +35,22 @@ public:
     static bool drawsThroughGlx(QStringView platform);
 
     // Starts when windows are drawn with OpenGL through GLX on an X11
-    // display; otherwise returns nothing and does nothing.
-    static std::unique_ptr<GraphicsPreload> start();
+    // display; otherwise returns nothing and does nothing. With `askDriver`
+    // the thread also asks the driver whether a GPU draws (see
+    // acceleratedByGpu()).
+    static std::unique_ptr<GraphicsPreload> start(bool askDriver = false);
 
     GraphicsPreload(const GraphicsPreload&) = delete;
     GraphicsPreload& operator=(const GraphicsPreload&) = delete;
     // Waits for the thread and closes its connection to the display; the
     // driver stays loaded for the window.
     ~GraphicsPreload();
+
+    // Waits for the thread. The driver's answer when it was asked for: false
+    // where Mesa draws in software (llvmpipe, softpipe, swrast); true where
+    // a GPU draws, or where the driver is not Mesa's (which has no software
+    // renderer of its own). Nothing when the driver could not be loaded.
+    [[nodiscard]] std::optional<bool> acceleratedByGpu();
 
 private:
     GraphicsPreload() = default;
@@ -51,5 +60,6 @@ private:
     std::vector<std::unique_ptr<QPluginLoader>> m_plugins;
     std::thread m_thread;
     void* m_display = nullptr;
+    std::optional<bool> m_accelerated; // written by the thread
     int (*m_closeDisplay)(void*) = nullptr;
 };

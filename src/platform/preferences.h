@@ -32,4 +32,10 @@ inline const QString username = QStringLiteral("username");
 inline const QString trackNotifications = QStringLiteral("desktop/trackNotifications");
 inline const QString keepPlayingAfterClose = QStringLiteral("desktop/keepPlayingAfterClose");
 inline const QString language = QStringLiteral("language");
+// How the window is drawn: "software" or "opengl" forces either; otherwise
+// the player decides, keeping the graphics driver's answer (and for which
+// devices it was given) in the other two.
+inline const QString renderer = QStringLiteral("display/renderer");
+inline const QString rendererDevices = QStringLiteral("display/rendererDevices");
+inline const QString rendererAccelerated = QStringLiteral("display/rendererAccelerated");
 } // namespace prefkeys

@@ -1,5 +1,7 @@
 #include "firstinput.h"
 #include "platform/graphicspreload.h"
+#include "platform/preferences.h"
+#include "platform/rendererchoice.h"
 #include "platform/windowgeometry.h"
 #include "shellwindow.h"
 #include "support/await.h"
@@ -292,6 +294,112 @@ private Q_SLOTS:
         if (!variable.isEmpty())
             qunsetenv(variable.constData());
         QCOMPARE(drawsThroughGlx, glx);
+    }
+
+    // The window is drawn in software wherever OpenGL would be drawn by the
+    // processor; a GPU draws with OpenGL. The driver's kept answer counts
+    // only for the devices it was given for; a person's choice wins.
+    void rendererChoice_data() {
+        QTest::addColumn<QByteArray>("forced");
+        QTest::addColumn<QString>("preferred");
+        QTest::addColumn<bool>("qtChosen");
+        QTest::addColumn<QByteArray>("libglAlwaysSoftware");
+        QTest::addColumn<QByteArray>("galliumDriver");
+        QTest::addColumn<QString>("devices");
+        QTest::addColumn<QString>("keptDevices");
+        QTest::addColumn<QString>("keptAccelerated");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("askDriver");
+        const int qt = int(renderer::Choice::Qt);
+        const int software = int(renderer::Choice::Software);
+        const int gl = int(renderer::Choice::OpenGL);
+        const QString gpu = QStringLiteral("renderD128:i915:0x8086:0x9a49 1700000000000");
+        const QString updated = QStringLiteral("renderD128:i915:0x8086:0x9a49 1800000000000");
+        QTest::newRow("no GPU device")
+            << QByteArray() << QString() << false << QByteArray() << QByteArray() << QString()
+            << QString() << QString() << software << false;
+        QTest::newRow("GPU device, first start")
+            << QByteArray() << QString() << false << QByteArray() << QByteArray() << gpu
+            << QString() << QString() << gl << true;
+        QTest::newRow("GPU device, driver drew with the GPU")
+            << QByteArray() << QString() << false << QByteArray() << QByteArray() << gpu << gpu
+            << "true" << gl << false;
+        QTest::newRow("GPU device, driver drew in software")
+            << QByteArray() << QString() << false << QByteArray() << QByteArray() << gpu << gpu
+            << "false" << software << false;
+        QTest::newRow("answer kept for other devices")
+            << QByteArray() << QString() << false << QByteArray() << QByteArray() << updated << gpu
+            << "false" << gl << true;
+        QTest::newRow("LIBGL_ALWAYS_SOFTWARE")
+            << QByteArray() << QString() << false << QByteArray("1") << QByteArray() << gpu << gpu
+            << "true" << software << false;
+        QTest::newRow("LIBGL_ALWAYS_SOFTWARE=0")
+            << QByteArray() << QString() << false << QByteArray("0") << QByteArray() << gpu << gpu
+            << "true" << gl << false;
+        QTest::newRow("GALLIUM_DRIVER=llvmpipe")
+            << QByteArray() << QString() << false << QByteArray() << QByteArray("llvmpipe") << gpu
+            << QString() << QString() << software << false;
+        QTest::newRow("GALLIUM_DRIVER=softpipe")
+            << QByteArray() << QString() << false << QByteArray() << QByteArray("softpipe") << gpu
+            << QString() << QString() << software << false;
+        QTest::newRow("GALLIUM_DRIVER=iris")
+            << QByteArray() << QString() << false << QByteArray() << QByteArray("iris") << gpu
+            << QString() << QString() << gl << true;
+        QTest::newRow("Qt's own variables")
+            << QByteArray() << QString() << true << QByteArray() << QByteArray() << QString()
+            << QString() << QString() << qt << false;
+        QTest::newRow("forced OpenGL without a GPU")
+            << QByteArray("opengl") << QString() << true << QByteArray("1") << QByteArray()
+            << QString() << QString() << QString() << gl << false;
+        QTest::newRow("forced software on a GPU")
+            << QByteArray("software") << QStringLiteral("opengl") << false << QByteArray()
+            << QByteArray() << gpu << gpu << "true" << software << false;
+        QTest::newRow("unknown word forced")
+            << QByteArray("vulkan") << QString() << false << QByteArray() << QByteArray() << gpu
+            << gpu << "true" << gl << false;
+        QTest::newRow("setting: software")
+            << QByteArray() << QStringLiteral("software") << false << QByteArray() << QByteArray()
+            << gpu << gpu << "true" << software << false;
+        QTest::newRow("setting: OpenGL")
+            << QByteArray() << QStringLiteral("opengl") << true << QByteArray() << QByteArray()
+            << QString() << QString() << QString() << gl << false;
+    }
+
+    void rendererChoice() {
+        QFETCH(QByteArray, forced);
+        QFETCH(QString, preferred);
+        QFETCH(bool, qtChosen);
+        QFETCH(QByteArray, libglAlwaysSoftware);
+        QFETCH(QByteArray, galliumDriver);
+        QFETCH(QString, devices);
+        QFETCH(QString, keptDevices);
+        QFETCH(QString, keptAccelerated);
+        QFETCH(int, choice);
+        QFETCH(bool, askDriver);
+        renderer::Facts facts;
+        facts.forced = forced;
+        facts.preferred = preferred;
+        facts.qtChosen = qtChosen;
+        facts.libglAlwaysSoftware = libglAlwaysSoftware;
+        facts.galliumDriver = galliumDriver;
+        facts.devices = devices;
+        facts.gpuDevice = !devices.isEmpty();
+        facts.keptDevices = keptDevices;
+        if (!keptAccelerated.isEmpty())
+            facts.keptAccelerated = keptAccelerated == u"true";
+        const renderer::Decision decision = renderer::decide(facts);
+        QCOMPARE(int(decision.choice), choice);
+        QCOMPARE(decision.askDriver, askDriver);
+    }
+
+    // The answer is kept with the devices it was given for, and read back.
+    void rendererKeepsTheDriversAnswer() {
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("preferences.ini")));
+        renderer::keep(preferences, QStringLiteral("renderD128:virtio_gpu 17"), false);
+        const renderer::Facts facts = renderer::gather(preferences);
+        QCOMPARE(facts.keptDevices, QStringLiteral("renderD128:virtio_gpu 17"));
+        QCOMPARE(facts.keptAccelerated, std::optional<bool>(false));
     }
 
     void graphicsPreloadReadsQmldirFiles() {
