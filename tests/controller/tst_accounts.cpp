@@ -162,7 +162,8 @@ private Q_SLOTS:
         await(c->playTrack(c->tracks[3], c->tracks));
         QTRY_VERIFY(c->playing && !c->buffering);
         await(c->seek(9.0));
-        QTRY_VERIFY(c->position >= 9.0);
+        // The engine reports the new place late on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(c->position >= 9.0, 30000);
         await(c->togglePlay());
         QTRY_VERIFY(!c->playing);
         const double left = c->position;
