@@ -671,7 +671,7 @@ Your rules.</translation>
     </message>
     <message>
         <source>Музыка ждёт тебя</source>
-        <translation>The music is waiting for you</translation>
+        <translation>Music is waiting</translation>
     </message>
     <message>
         <source>Пять секунд • четыре варианта</source>
