@@ -176,8 +176,24 @@ QCoro::Task<> MpvPlayer::seek(qint64 positionUs) {
     const Private::Turn turn = co_await d->turn();
     if (!turn)
         co_return;
+    // Just after an open libmpv may not have the file yet, and would refuse
+    // the seek: it is kept until the source's length is known.
+    if (d->m_source && d->state.durationUs <= 0 && !d->m_loadFailed) {
+        d->m_pendingSeekUs = positionUs;
+        d->setCompleted(false);
+        co_return;
+    }
+    d->m_pendingSeekUs.reset();
     co_await d->command("seek", seekArgument(positionUs), "absolute");
     d->setCompleted(false);
+}
+
+QCoro::Task<> MpvPlayer::Private::seekWhenLoaded() {
+    const Turn turn = co_await this->turn();
+    if (!turn || !m_pendingSeekUs || state.durationUs <= 0)
+        co_return;
+    const qint64 positionUs = *std::exchange(m_pendingSeekUs, std::nullopt);
+    co_await command("seek", seekArgument(positionUs), "absolute");
 }
 
 QCoro::Task<> MpvPlayer::setVolume(double volume) {

@@ -262,6 +262,8 @@ void MpvPlayer::Private::setPosition(qint64 v) {
 void MpvPlayer::Private::setDuration(qint64 v) {
     state.durationUs = v;
     deliverLater({Stream::Duration, v});
+    if (v > 0 && m_pendingSeekUs)
+        detach(seekWhenLoaded(), "seeking in the source just loaded");
 }
 
 void MpvPlayer::Private::setBuffering(bool v) {
@@ -270,6 +272,7 @@ void MpvPlayer::Private::setBuffering(bool v) {
 }
 
 void MpvPlayer::Private::reset(bool withPlaying) {
+    m_pendingSeekUs.reset();
     if (withPlaying)
         setPlaying(false);
     setPosition(0);

@@ -200,6 +200,8 @@ public:
     // Takes the finished entry out of libmpv's playlist, so that the source
     // is its first entry again, as play() after the end expects.
     QCoro::Task<> dropFinishedEntry();
+    // Sends the seek kept while the source was loading, if one still waits.
+    QCoro::Task<> seekWhenLoaded();
     // Streams deliver on a later turn of the event loop, in the order the
     // changes happened, so no listener runs inside the call that caused it.
     void deliverLater(Event e);
@@ -253,6 +255,10 @@ public:
     bool m_idleMeansPaused = false;
     // The source being loaded and its request headers.
     std::optional<std::pair<QString, std::optional<HttpHeaders>>> m_source;
+    // A seek asked for before libmpv had loaded the source (libmpv refuses
+    // one until then: "error running command"): sent once the source's
+    // length is known, dropped with the source.
+    std::optional<qint64> m_pendingSeekUs;
     // The source could not be loaded: a play loads it again rather than
     // reporting playback of nothing.
     bool m_loadFailed = false;

@@ -287,6 +287,28 @@ private Q_SLOTS:
                                   qPrintable(QString::number(state().positionUs)), Wait);
     }
 
+    // A seek asked for just after the open, before libmpv has loaded the
+    // source, lands once it has (libmpv refuses it until then).
+    void aSeekRightAfterTheOpenIsKept_data() {
+        QTest::addColumn<bool>("stream");
+        QTest::newRow("a file") << false;
+        QTest::newRow("a stream still arriving") << true;
+    }
+    void aSeekRightAfterTheOpenIsKept() {
+        QFETCH(bool, stream);
+        QString source = file("long.wav");
+        if (stream) {
+            m_server->setRoute("/slow.wav", {200, "audio/wav", sineWav(20.0), 512 * 1024, {}});
+            source = m_server->url("/slow.wav").toString();
+        }
+        perform([&] { return player().open(source); });
+        perform([&] { return player().seek(us(12)); });
+        QTRY_VERIFY2_WITH_TIMEOUT(state().positionUs >= us(12),
+                                  qPrintable(QString::number(state().positionUs)), Wait);
+        QVERIFY(state().positionUs < us(16));
+        QVERIFY(m_rec->errors.isEmpty());
+    }
+
     void stopResetsEverything_data() {
         QTest::addColumn<QString>("when");
         QTest::newRow("while playing") << "playing";
