@@ -6,7 +6,10 @@ TavuneAudio::TavuneAudio(MpvPlayer* player, QObject* parent)
     connect(m_player, &MpvPlayer::playingChanged, this, [this] { _broadcast(); });
     connect(m_player, &MpvPlayer::positionChanged, this, [this] { _broadcast(); });
     connect(m_player, &MpvPlayer::durationChanged, this, [this](qint64 durationUs) {
-        if (!m_nowPlaying)
+        // A length of 0 is the player forgetting the source it stopped (its
+        // report arrives a turn later, when the next track may already be
+        // the current one): not news of the track described.
+        if (!m_nowPlaying || durationUs <= 0)
             return;
         NowPlaying now = *m_nowPlaying;
         now.durationUs = durationUs;

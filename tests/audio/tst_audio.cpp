@@ -859,6 +859,20 @@ private Q_SLOTS:
         QVERIFY(n.playable);
     }
 
+    // Stopping forgets the source's length; the track described keeps its
+    // own (the stop comes before the next track is opened, and the media
+    // controls must not get the track before back with no length meanwhile).
+    void aStopLeavesTheDescriptionAlone() {
+        await(audio().open(file("three.wav"), "t1", "Title", "Artist", ""));
+        QTRY_COMPARE_WITH_TIMEOUT(audio().nowPlaying()->durationUs, us(3.0), Wait);
+        QSignalSpy nowPlaying(m_audio.get(), &TavuneAudio::nowPlayingChanged);
+        QSignalSpy durations(m_player.get(), &MpvPlayer::durationChanged);
+        await(audio().stop());
+        QTRY_VERIFY_WITH_TIMEOUT(!durations.isEmpty(), Wait);
+        QCOMPARE(durations.last().first().toLongLong(), 0);
+        QCOMPARE(nowPlaying.count(), 0);
+    }
+
     void transportStateDescribesThePlayer() {
         await(audio().open(file("short.wav"), "t", "T", "A", "Al"));
         QTRY_VERIFY_WITH_TIMEOUT(audio().transportState().positionUs > 0 &&
