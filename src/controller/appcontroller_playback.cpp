@@ -30,6 +30,14 @@ qsizetype indexOfId(const QList<Track>& list, const std::optional<Track>& track)
     return track ? indexOfId(list, track->id()) : -1;
 }
 
+// Takes a track's entry out of the queue, and out of what was put to play
+// next, to be put somewhere else.
+void takeOut(QList<Track>& queue, QStringList& upNext, const QString& id) {
+    if (const qsizetype was = indexOfId(queue, id); was >= 0)
+        queue.removeAt(was);
+    upNext.removeAll(id);
+}
+
 } // namespace
 
 const QList<std::pair<QString, QString>>& AppController::eqPresets() {
@@ -339,9 +347,7 @@ void AppController::playNext(const Track& track) {
     if (current && current->id() == track.id())
         return;
     const Track entry = latest(track);
-    if (const qsizetype was = indexOfId(queue, entry.id()); was >= 0)
-        queue.removeAt(was);
-    upNext.removeAll(entry.id());
+    takeOut(queue, upNext, entry.id());
     // After the playing track and what was put there before it, so tracks
     // put to play next play in the order they were put.
     qsizetype at = indexOfId(queue, current) + 1;
@@ -357,9 +363,7 @@ void AppController::addToQueue(const Track& track) {
     if (current && current->id() == track.id())
         return;
     const Track entry = latest(track);
-    if (const qsizetype was = indexOfId(queue, entry.id()); was >= 0)
-        queue.removeAt(was);
-    upNext.removeAll(entry.id());
+    takeOut(queue, upNext, entry.id());
     queue.append(entry);
     queueEdited();
     notice(tr("«%1» в конце очереди.").arg(entry.title()));

@@ -152,6 +152,23 @@ class TestScreens : public QObject {
         await(c.audio->stop());
     }
 
+    // Signed in to a 300-track library of the fake server, in `lang`.
+    void shootSignedIn(const QString& folder, const QString& lang) {
+        FakeServer server;
+        QVERIFY(server.listen());
+        server.generateLibrary(300, 6);
+        server.isAdmin = true;
+        ControllerHarness harness;
+        server.token = QStringLiteral("token-1");
+        harness.saveAccount(server.baseUrl(), server.username, server.token);
+        AppController& c = harness.start();
+        QTRY_VERIFY(c.online);
+        QTRY_VERIFY(c.tracks.size() >= 300);
+        c.setLanguage(lang);
+        shootAll(c, m_folder + QLatin1Char('/') + folder);
+        c.setLanguage(language::russian);
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         m_folder = qEnvironmentVariable("TAVUNE_SCREENSHOTS");
@@ -164,37 +181,11 @@ private Q_SLOTS:
         shootAll(harness.start(), m_folder + QStringLiteral("/demo"));
     }
 
-    void signedIn() {
-        FakeServer server;
-        QVERIFY(server.listen());
-        server.generateLibrary(300, 6);
-        server.isAdmin = true;
-        ControllerHarness harness;
-        server.token = QStringLiteral("token-1");
-        harness.saveAccount(server.baseUrl(), server.username, server.token);
-        AppController& c = harness.start();
-        QTRY_VERIFY(c.online);
-        QTRY_VERIFY(c.tracks.size() >= 300);
-        shootAll(c, m_folder + QStringLiteral("/server"));
-    }
+    void signedIn() { shootSignedIn(QStringLiteral("server"), language::russian); }
 
     // English words are often longer than the Russian ones the layouts were
     // drawn for.
-    void signedInInEnglish() {
-        FakeServer server;
-        QVERIFY(server.listen());
-        server.generateLibrary(300, 6);
-        server.isAdmin = true;
-        ControllerHarness harness;
-        server.token = QStringLiteral("token-1");
-        harness.saveAccount(server.baseUrl(), server.username, server.token);
-        AppController& c = harness.start();
-        QTRY_VERIFY(c.online);
-        QTRY_VERIFY(c.tracks.size() >= 300);
-        c.setLanguage(language::english);
-        shootAll(c, m_folder + QStringLiteral("/english"));
-        c.setLanguage(language::russian);
-    }
+    void signedInInEnglish() { shootSignedIn(QStringLiteral("english"), language::english); }
 };
 
 QTEST_MAIN(TestScreens)
