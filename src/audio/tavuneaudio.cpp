@@ -41,6 +41,13 @@ QCoro::Task<> TavuneAudio::setNext(QString source, QString id, QString title, QS
     co_await m_player->setNext(std::move(source), std::move(headers));
 }
 
+void TavuneAudio::describe(QString id, QString title, QString artist, QString album,
+                           qint64 durationUs) {
+    m_handedOver.clear();
+    publish(NowPlaying{std::move(id), std::move(title), std::move(album), std::move(artist),
+                       durationUs > 0 ? std::optional(durationUs) : std::nullopt, true});
+}
+
 QCoro::Task<> TavuneAudio::play() {
     co_await m_player->play();
 }

@@ -56,6 +56,9 @@ public:
     // to publish when it starts; an empty source takes it back.
     QCoro::Task<> setNext(QString source, QString id, QString title, QString artist, QString album,
                           std::optional<HttpHeaders> headers = std::nullopt);
+    // Describes a track that waits to be played without opening it (the
+    // one the last run left): the media controls show it, paused.
+    void describe(QString id, QString title, QString artist, QString album, qint64 durationUs);
     QCoro::Task<> play();
     QCoro::Task<> pause();
     QCoro::Task<> stop();

@@ -595,6 +595,8 @@ void AppController::restorePlayback(const Json& saved) {
     duration = t->durationSeconds();
     position = std::clamp(saved[u"position"].toDouble(), 0.0, std::max(duration, 0.0));
     resumeAt = position;
+    audio->describe(t->id(), t->title(), t->artist(), t->album(),
+                    std::llround(duration * 1000) * 1000);
 }
 
 void AppController::rememberPlayback() {

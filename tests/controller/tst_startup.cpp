@@ -247,6 +247,11 @@ private Q_SLOTS:
         QVERIFY(!c.playing);
         QVERIFY(!c.audio->player()->state().playing);
         QVERIFY(!c.eventId);
+        // The media controls show it before it plays.
+        QVERIFY(c.audio->nowPlaying());
+        QCOMPARE(c.audio->nowPlaying()->id, QStringLiteral("demo-3"));
+        QCOMPARE(c.audio->nowPlaying()->durationUs, std::optional<qint64>(24'000'000));
+        QCOMPARE(c.audio->transportState().playing, false);
         const qsizetype stored = c.events.size();
 
         await(c.togglePlay());
