@@ -16,6 +16,8 @@ void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
         collect(child, name, out);
 }
 
+} // namespace
+
 bool onScreen(const QQuickItem* item) {
     for (; item; item = item->parentItem())
         if (!item->isVisible())
@@ -23,7 +25,9 @@ bool onScreen(const QQuickItem* item) {
     return true;
 }
 
-} // namespace
+QString textOf(const QQuickItem* item) {
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
 
 ShellWindow::ShellWindow(AppController& controller, QSize size) {
     static const bool registered = [] {

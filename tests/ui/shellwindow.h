@@ -9,6 +9,11 @@
 
 #include <memory>
 
+// The item and every item it sits in are visible.
+[[nodiscard]] bool onScreen(const QQuickItem* item);
+// An item's "text", or "<missing>" for no item (so a comparison says which).
+[[nodiscard]] QString textOf(const QQuickItem* item);
+
 // The real main window, loaded from the program's own QML over a given
 // controller, as main() does it.
 class ShellWindow {

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool onScreen(const QQuickItem* item) {
+bool shownAndOpaque(const QQuickItem* item) {
     for (; item; item = item->parentItem())
         if (!item->isVisible() || item->opacity() <= 0)
             return false;
@@ -35,7 +35,7 @@ bool interactive(const QQuickItem* item) {
 void collect(QQuickItem* item, QList<QQuickItem*>& out) {
     if (!item->isVisible())
         return;
-    if (interactive(item) && onScreen(item) && item->width() > 0 && item->height() > 0)
+    if (interactive(item) && shownAndOpaque(item) && item->width() > 0 && item->height() > 0)
         out << item;
     for (QQuickItem* child : item->childItems())
         collect(child, out);

@@ -8,21 +8,6 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-
-bool onScreen(const QQuickItem* item) {
-    for (; item; item = item->parentItem())
-        if (!item->isVisible())
-            return false;
-    return true;
-}
-
-QString textOf(const QQuickItem* item) {
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
-
-} // namespace
-
 // The interface's language in the real window over a real controller:
 // Russian by default, English at once after the switch on the settings
 // page, and the texts that show a count in both.

@@ -28,17 +28,6 @@ QStringList ids(const QList<Track>& tracks) {
     return out;
 }
 
-bool onScreen(const QQuickItem* item) {
-    for (; item; item = item->parentItem())
-        if (!item->isVisible())
-            return false;
-    return true;
-}
-
-QString textOf(const QQuickItem* item) {
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
-
 JsonObject day(const QString& date, double seconds) {
     return JsonObject{{QStringLiteral("date"), date}, {QStringLiteral("seconds"), seconds}};
 }
