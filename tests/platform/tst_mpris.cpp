@@ -318,7 +318,9 @@ private Q_SLOTS:
         play(0);
         playerctl({QStringLiteral("volume"), QStringLiteral("0.3")});
         QTRY_COMPARE_WITH_TIMEOUT(m_c->volume, 0.3, 20000);
-        QCOMPARE(m_c->audio->player()->state().volume, 30.0);
+        // The controller holds the new volume at once; the engine has it
+        // when libmpv has answered.
+        QTRY_COMPARE_WITH_TIMEOUT(m_c->audio->player()->state().volume, 30.0, 20000);
 
         // The announcement of 0.3 may still be on its way; the one that
         // counts is the last, and it must carry the window's 0.6.
