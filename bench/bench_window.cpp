@@ -188,7 +188,9 @@ int search(int runs) {
         return 1;
     const QString word = QStringLiteral("night");
     std::vector<double> keys;
-    for (int round = 0; round < runs; ++round) {
+    // The word typed and taken back four times a run: two hundred keys in
+    // five runs, so that the 99th percentile is not simply the worst key.
+    for (int round = 0; round < runs * 4; ++round) {
         // A key press and release delivered to the window, then the list's
         // polish: the search, the model's rows and the view's rows for them.
         // (QTest's key clicks also run the event loop, and so draw a frame

@@ -27,13 +27,16 @@ template <typename F> bool resolve(void* library, const char* name, F& slot, std
 
 Loaded load() {
     Loaded out;
-    // Resolved at once, so a missing symbol shows here and the loading
-    // thread does all the relocation work.
+    // Bound lazily: of the tens of thousands of functions its two hundred
+    // libraries import from one another, a player calls a few hundred, and
+    // looking every one up as it loads took a quarter of the load here
+    // (152 ms against 111 ms, median of five). The entry points below are
+    // looked up at once, so a library that lacks one still shows here.
     // TAVUNE_LIBMPV names another copy of the library (a packager's build,
     // or a missing one to try the player without an engine).
     const QByteArray chosen = qgetenv("TAVUNE_LIBMPV");
-    void* library =
-        dlopen(chosen.isEmpty() ? TAVUNE_LIBMPV_SONAME : chosen.constData(), RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(chosen.isEmpty() ? TAVUNE_LIBMPV_SONAME : chosen.constData(),
+                           RTLD_LAZY | RTLD_LOCAL);
     if (!library) {
         const char* why = dlerror();
         out.error = why ? why : "cannot load " TAVUNE_LIBMPV_SONAME;

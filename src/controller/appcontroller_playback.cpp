@@ -96,6 +96,8 @@ QCoro::Task<> AppController::playTrack(Track track, std::optional<QList<Track>> 
                                        double startAt) {
     if (switchingAccount)
         co_return;
+    // The engine loads (the first time) while the request waits its turn.
+    audio->player()->startEngine();
     const int serial = ++playSerial;
     std::function<QCoro::Task<>()> step = [this, track, from, serial, startAt] {
         return _playTrackNow(track, from, serial, startAt);
@@ -428,8 +430,11 @@ QCoro::Task<> AppController::seek(double seconds) {
 
 QCoro::Task<> AppController::togglePlay() {
     // A media key or Space before the library is there: acted on once it is.
+    // The engine starts loading now, so that the play does not wait for it
+    // after the library.
     if (!ready) {
         playWhenReady = true;
+        audio->player()->startEngine();
         co_return;
     }
     if (!current) {

@@ -134,11 +134,13 @@ template <typename Decode> auto stored(Decode decode) {
 struct AppController::StoreLoad {
     QString folder;
     std::unique_ptr<LocalStore> store;
+    // Read in this order on the store's thread: the largest values first, so
+    // that their decoding, the longest, starts while the rest is read.
+    QCoro::Task<std::optional<JsonObject>> embeddings;
+    QCoro::Task<std::optional<ListeningHistory>> events;
     QCoro::Task<std::optional<QList<Track>>> tracks;
     QCoro::Task<std::optional<QList<Mix>>> mixes;
     QCoro::Task<std::optional<JsonObject>> stats;
-    QCoro::Task<std::optional<ListeningHistory>> events;
-    QCoro::Task<std::optional<JsonObject>> embeddings;
     QCoro::Task<std::optional<QSet<QString>>> hidden;
     QCoro::Task<std::optional<double>> discovery;
     // The ranking of what the reads found, made on a worker as soon as they
@@ -258,15 +260,15 @@ std::unique_ptr<AppController::StoreLoad> AppController::beginLoad(const QString
     return std::unique_ptr<StoreLoad>(new StoreLoad{
         folder,
         std::move(opened),
+        s.readDecodedAside(QStringLiteral("embeddings"),
+                           keepAside(stored(objectFrom(QStringLiteral("embeddings"))),
+                                     &RankingInputs::embeddings)),
+        s.readParsedAside(QStringLiteral("events"),
+                          keepAside(stored(historyFrom), &RankingInputs::events)),
         s.readDecodedAside(QStringLiteral("tracks"),
                            keepAside(stored(tracksFrom), &RankingInputs::tracks)),
         s.readDecoded(QStringLiteral("mixes"), stored(mixesFrom)),
         s.readDecoded(QStringLiteral("stats"), stored(objectFrom(QStringLiteral("stats")))),
-        s.readParsedAside(QStringLiteral("events"),
-                          keepAside(stored(historyFrom), &RankingInputs::events)),
-        s.readDecodedAside(QStringLiteral("embeddings"),
-                           keepAside(stored(objectFrom(QStringLiteral("embeddings"))),
-                                     &RankingInputs::embeddings)),
         s.readDecoded(QStringLiteral("hidden"), keep(stored(hiddenFrom), &RankingInputs::hidden)),
         s.readDecoded(QStringLiteral("discovery"),
                       keep(stored(discoveryFrom), &RankingInputs::discovery)),
