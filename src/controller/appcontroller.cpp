@@ -149,6 +149,7 @@ QCoro::Task<> AppController::finish() {
         QCoro::Task<> closing = store->close();
         co_await closing;
     }
+    m_finished = true;
 }
 
 bool AppController::operationsRunning() const {
@@ -184,8 +185,10 @@ void AppController::close() {
         sleepTimer->stop();
     if (noticeTimer)
         noticeTimer->stop();
-    // Posted before the store closes, so it is written first.
-    detach(_savePlaybackState(), "saving the playback state");
+    // Posted before the store closes, so it is written first; after
+    // finish() it is stored already, and the store is closed.
+    if (!m_finished)
+        detach(_savePlaybackState(), "saving the playback state");
     if (store)
         detach(store->close(), "closing the store");
     http->close();

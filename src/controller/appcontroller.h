@@ -746,6 +746,8 @@ private:
 
     bool m_disposed = false;
     bool m_settled = false;
+    // finish() has stored the playback state and closed the store.
+    bool m_finished = false;
 
     // One announced value: `changed` compares the value (or, for what is
     // costly to make, the identity of its inputs) with the one last

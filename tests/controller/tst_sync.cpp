@@ -366,7 +366,15 @@ private Q_SLOTS:
         c->listened = 8;
         await(c->finish());
         const QString folder = *c->dataDir;
+        // What finish() stored is not stored again into the closed store.
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
         m_harness->stop();
+        qInstallMessageHandler(previous);
+        QVERIFY2(!logged.join(u'\n').contains(QStringLiteral("store is closed")),
+                 qPrintable(logged.join(u'\n')));
         auto store = LocalStore::open(folder);
         const QList<PendingAction> queued = await(store->pending());
         QCOMPARE(queued.size(), 1);
