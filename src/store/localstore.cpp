@@ -472,10 +472,15 @@ void LocalStore::lowerThreadPriority() {
 #ifdef Q_OS_LINUX
     // On Linux a thread has a niceness of its own; only raising it needs no
     // privilege, and the pool's threads do only this kind of work.
+    // A little: the niceness weighs against every other program too, not
+    // only against the window's thread. At 10 the store's start-up load took
+    // 1.6-2.1 s beside two busy programs (0.26-0.45 s at 0); at 4, 0.28-0.65
+    // s there, while the window still drew its first frame as soon as at 10
+    // on an idle machine (305 ms against 294 ms; 366 ms at 0).
     static thread_local bool lowered = false;
     if (!lowered) {
         lowered = true;
-        setpriority(PRIO_PROCESS, 0, 10);
+        setpriority(PRIO_PROCESS, 0, 4);
     }
 #endif
 }
