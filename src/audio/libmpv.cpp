@@ -27,11 +27,11 @@ template <typename F> bool resolve(void* library, const char* name, F& slot, std
 
 Loaded load() {
     Loaded out;
-    // Bound lazily: of the tens of thousands of functions its two hundred
-    // libraries import from one another, a player calls a few hundred, and
-    // looking every one up as it loads took a quarter of the load here
-    // (152 ms against 111 ms, median of five). The entry points below are
-    // looked up at once, so a library that lacks one still shows here.
+    // Bound lazily: a function its two hundred libraries import from one
+    // another is looked up when first called, not all of them as they load,
+    // which took a quarter of the load here (152 ms against 111 ms, median
+    // of five). The entry points below are looked up at once, so a library
+    // that lacks one still shows here.
     // TAVUNE_LIBMPV names another copy of the library (a packager's build,
     // or a missing one to try the player without an engine).
     const QByteArray chosen = qgetenv("TAVUNE_LIBMPV");

@@ -6,6 +6,7 @@
 #include "audio/tavuneaudio.h"
 #include "support/await.h"
 #include "support/localhttpserver.h"
+#include "support/logcapture.h"
 #include "support/tone.h"
 #include "support/wav.h"
 
@@ -93,24 +94,6 @@ public:
     QStringList errors;
     bool deliveredInsideCall = false;
     bool deliveredOffThread = false;
-};
-
-// Captures every log line while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    [[nodiscard]] static const QStringList& lines() { return s_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) {
-        s_lines.append(text);
-    }
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous;
 };
 
 struct Wav {

@@ -3,6 +3,7 @@
 #include "support/controllerharness.h"
 #include "support/fakeserver.h"
 #include "support/localhttpserver.h"
+#include "support/logcapture.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -367,14 +368,12 @@ private Q_SLOTS:
         await(c->finish());
         const QString folder = *c->dataDir;
         // What finish() stored is not stored again into the closed store.
-        static QStringList logged;
-        logged.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
-        m_harness->stop();
-        qInstallMessageHandler(previous);
-        QVERIFY2(!logged.join(u'\n').contains(QStringLiteral("store is closed")),
-                 qPrintable(logged.join(u'\n')));
+        {
+            const LogCapture log;
+            m_harness->stop();
+        }
+        const QString logged = LogCapture::lines().join(u'\n');
+        QVERIFY2(!logged.contains(QStringLiteral("store is closed")), qPrintable(logged));
         auto store = LocalStore::open(folder);
         const QList<PendingAction> queued = await(store->pending());
         QCOMPARE(queued.size(), 1);
